@@ -1,0 +1,62 @@
+#pragma once
+#include "sim/ReplySender.h"
+#include "sim/SimCore.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+namespace krxsim
+{
+
+// The unit's RTU side, on a pseudo-terminal it creates or on a serial device.
+class RtuSlave : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RtuSlave(SimCore& core, QObject* parent = nullptr);
+    ~RtuSlave() override;
+
+    // The pseudo-terminal's slave appears as a symbolic link at linkPath.
+    bool openPty(const QString& linkPath, QString* error);
+    bool openDevice(const QString& device, int baud, QString* error);
+    void close();
+
+    // Line speed for the silent interval, and on a pseudo-terminal the pace of the replies.
+    void setBaud(int baud);
+    QString name() const;
+    QString deviceName() const { return m_device; }
+    bool isPty() const { return m_isPty; }
+
+signals:
+    void restartRequested();
+
+private:
+    bool createPty(QString* error);
+    void attach(int fd);
+    void onReadable();
+    void onSilence();
+    void parse();
+    void handleFrame(const QByteArray& frame);
+    void onStep(const Step& step);
+    void hangup(int reopenMs);
+    void reopen();
+    int silenceMs() const;
+    void log(TrafficEntry::Direction d, const QByteArray& bytes, const QString& meaning);
+
+    SimCore& m_core;
+    int m_fd = -1;
+    int m_slaveFd = -1;
+    bool m_isPty = false;
+    QString m_link;
+    QString m_device;
+    int m_baud = 0;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer m_silence;
+    QTimer m_reopen;
+    ReplySender m_sender;
+    QByteArray m_rx;
+    bool m_discarding = false;
+};
+
+} // namespace krxsim

@@ -220,6 +220,7 @@ void TRxThread::run()
 TVexlComms::TVexlComms(QObject* owner) : QObject(owner)
 {
     timer.setInterval(TickInterval);
+    timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, this, &TVexlComms::TimerTick);
 }
 

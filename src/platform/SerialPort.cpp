@@ -93,10 +93,8 @@ void SerialDevice::Close()
     fd = -1;
 }
 
-bool SerialDevice::Configure(const SerialLine& line)
+void ApplyLine(termios& tio, const SerialLine& line)
 {
-    termios tio{};
-    if (fd < 0 || ::tcgetattr(fd, &tio) != 0) return false;
     ::cfmakeraw(&tio);
     tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
     tio.c_cflag |= CREAD | CLOCAL;
@@ -113,6 +111,13 @@ bool SerialDevice::Configure(const SerialLine& line)
             break;
         }
     }
+}
+
+bool SerialDevice::Configure(const SerialLine& line)
+{
+    termios tio{};
+    if (fd < 0 || ::tcgetattr(fd, &tio) != 0) return false;
+    ApplyLine(tio, line);
     return ::tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 

@@ -21,6 +21,10 @@ struct SerialLine {
     int parity = 0;   // 0: none, 1: odd, 2: even, 3: mark, 4: space
 };
 
+struct termios;
+// Raw mode with the given line settings put into tio; the rest of tio stays.
+void ApplyLine(termios& tio, const SerialLine& line);
+
 class SerialDevice
 {
 public:

@@ -1,0 +1,406 @@
+// The serial port component over pseudo-terminals, with the test as the far side.
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <termios.h>
+#include <time.h>
+
+#include "link/PtyFarSide.h"
+#include "link/VexlComms.h"
+#include "platform/ComPortNames.h"
+#include "platform/SerialPort.h"
+
+namespace
+{
+
+constexpr int Port = 7;
+
+double CpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+const std::uint8_t* U8(const QByteArray& b)
+{
+    return reinterpret_cast<const std::uint8_t*>(b.constData());
+}
+
+bool Send(TVexlComms& comms, const QByteArray& bytes, std::uint16_t ticks)
+{
+    return comms.Transmit(U8(bytes), static_cast<std::uint16_t>(bytes.size()), ticks);
+}
+
+} // namespace
+
+class TestSerialPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void comPortDevices_data();
+    void comPortDevices();
+    void comPortNumbers_data();
+    void comPortNumbers();
+    void defaults();
+    void openAndClose();
+    void notATerminal();
+    void secondOpenerRefused();
+    void lineSettings_data();
+    void lineSettings();
+    void transmitReachesFarSide();
+    void replyOverSeveralBursts();
+    void timeOutTicks_data();
+    void timeOutTicks();
+    void closeEndsEndlessWait();
+    void hangUpDuringWait();
+    void messagesReportedOneByOne();
+
+private:
+    std::unique_ptr<PtyFarSide> far;
+};
+
+void TestSerialPort::init()
+{
+    far = std::make_unique<PtyFarSide>();
+    QVERIFY(far->Ok());
+    far->UseAsPort(Port);
+}
+
+void TestSerialPort::comPortDevices_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QByteArray>("override");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("COM1") << 1 << QByteArray() << "/dev/ttyS0";
+    QTest::newRow("COM9") << 9 << QByteArray() << "/dev/ttyS8";
+    QTest::newRow("COM32") << 32 << QByteArray() << "/dev/ttyS31";
+    QTest::newRow("COM1 on a USB adapter") << 1 << QByteArray("/dev/ttyUSB0") << "/dev/ttyUSB0";
+    QTest::newRow("COM32 overridden") << 32 << QByteArray("/dev/ttyACM1") << "/dev/ttyACM1";
+    QTest::newRow("COM0") << 0 << QByteArray() << QString();
+    QTest::newRow("COM33") << 33 << QByteArray("/dev/ttyUSB3") << QString();
+}
+
+void TestSerialPort::comPortDevices()
+{
+    QFETCH(int, n);
+    QFETCH(QByteArray, override);
+    QFETCH(QString, device);
+    const QByteArray name = "KRX_COM" + QByteArray::number(n);
+    if (override.isEmpty())
+        qunsetenv(name);
+    else
+        qputenv(name, override);
+    QCOMPARE(ComPortDevice(n), device);
+    qunsetenv(name);
+}
+
+void TestSerialPort::comPortNumbers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("n");
+    QTest::newRow("COM1") << "COM1" << 1;
+    QTest::newRow("lower case") << "com12" << 12;
+    QTest::newRow("COM32") << "COM32" << 32;
+    QTest::newRow("COM33") << "COM33" << 0;
+    QTest::newRow("COM0") << "COM0" << 0;
+    QTest::newRow("leading zero") << "COM05" << 0;
+    QTest::newRow("sign") << "COM+5" << 0;
+    QTest::newRow("no number") << "COM" << 0;
+    QTest::newRow("device path") << "/dev/ttyS0" << 0;
+}
+
+void TestSerialPort::comPortNumbers()
+{
+    QFETCH(QString, name);
+    QFETCH(int, n);
+    QCOMPARE(ComPortNumber(name), n);
+    if (n != 0) QCOMPARE(ComPortName(n), name.toUpper());
+}
+
+void TestSerialPort::defaults()
+{
+    TVexlComms comms;
+    QCOMPARE(comms.CommPort(), TVexlComms::COM1);
+    QCOMPARE(comms.PortNumber(), 1);
+    QCOMPARE(comms.BaudRate(), 9600u);
+    QCOMPARE(comms.DataBits(), 8);
+    QCOMPARE(comms.StopBits(), TVexlComms::sb1);
+    QCOMPARE(comms.Parity(), TVexlComms::None);
+    QCOMPARE(comms.RxBufferSize(), 256);
+    QCOMPARE(comms.ReplyState(), 0);
+    QVERIFY(!comms.IsOpen());
+    comms.SetCommPort(TVexlComms::COM8);
+    QCOMPARE(comms.PortNumber(), 8);
+    comms.SetPortNumber(20);
+    QCOMPARE(static_cast<int>(comms.CommPort()), 19);
+}
+
+void TestSerialPort::openAndClose()
+{
+    TVexlComms comms;
+    qputenv("KRX_COM3", "/dev/krx-no-such-device");
+    comms.SetPortNumber(3);
+    QVERIFY(!comms.OpenPort());
+    QVERIFY(!comms.IsOpen());
+
+    comms.SetPortNumber(Port);
+    QVERIFY(comms.OpenPort());
+    QVERIFY(comms.IsOpen());
+    QVERIFY(comms.RxThreadRunning());
+    try {
+        comms.OpenPort();
+        QFAIL("a second OpenPort must raise");
+    } catch (const ECommsError& e) {
+        QCOMPARE(e.Message(), QStringLiteral("Already have a Comm File Open"));
+    }
+    QVERIFY(comms.IsOpen());
+
+    comms.ClosePort();
+    QVERIFY(!comms.IsOpen());
+    QVERIFY(!comms.RxThreadRunning());
+    QCOMPARE(comms.ReplyState(), -1);
+    comms.ClosePort(); // closing a closed port changes nothing
+    QCOMPARE(comms.ReplyState(), -1);
+
+    QVERIFY(comms.OpenPort());
+    Send(comms, "again", 10);
+    QTRY_COMPARE(far->received, QByteArray("again"));
+}
+
+void TestSerialPort::notATerminal()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("plain");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    qputenv("KRX_COM4", file.toLocal8Bit());
+    TVexlComms comms;
+    comms.SetPortNumber(4);
+    QVERIFY_THROWS_EXCEPTION(ECommsError, comms.OpenPort());
+    try {
+        comms.OpenPort();
+    } catch (const ECommsError& e) {
+        QCOMPARE(QString::fromLatin1(e.what()),
+                 QStringLiteral("File Handle is not a Comm Handle."));
+    }
+    QVERIFY(!comms.IsOpen());
+}
+
+void TestSerialPort::secondOpenerRefused()
+{
+    TVexlComms first, second;
+    first.SetPortNumber(Port);
+    second.SetPortNumber(Port);
+    QVERIFY(first.OpenPort());
+    QVERIFY(!second.OpenPort());
+    first.ClosePort();
+    QVERIFY(second.OpenPort());
+}
+
+void TestSerialPort::lineSettings_data()
+{
+    QTest::addColumn<quint32>("baud");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<uint>("speed");
+    QTest::addColumn<uint>("cflags"); // CSIZE | CSTOPB | PARENB | PARODD | CMSPAR
+    QTest::newRow("9600 8N1") << 9600u << 8 << 0 << 0 << uint(B9600) << uint(CS8);
+    QTest::newRow("19200 7E1") << 19200u << 7 << 0 << 2 << uint(B19200) << uint(CS7 | PARENB);
+    QTest::newRow("115200 8O2") << 115200u << 8 << 2 << 1 << uint(B115200)
+                                << uint(CS8 | CSTOPB | PARENB | PARODD);
+    QTest::newRow("1200 5M1.5") << 1200u << 5 << 1 << 3 << uint(B1200)
+                                << uint(CS5 | CSTOPB | PARENB | PARODD | CMSPAR);
+    QTest::newRow("4800 6S1") << 4800u << 6 << 0 << 4 << uint(B4800) << uint(CS6 | PARENB | CMSPAR);
+    QTest::newRow("unknown rate keeps the old one")
+        << 12345u << 8 << 0 << 0 << uint(B38400) << uint(CS8);
+}
+
+void TestSerialPort::lineSettings()
+{
+    QFETCH(quint32, baud);
+    QFETCH(int, dataBits);
+    QFETCH(int, stopBits);
+    QFETCH(int, parity);
+    QFETCH(uint, speed);
+    QFETCH(uint, cflags);
+    const SerialLine line{baud, static_cast<std::uint8_t>(dataBits), stopBits, parity};
+
+    // Cooked settings with flow control and the opposite framing, as a port may be left.
+    termios tio{};
+    tio.c_iflag = ICRNL | IXON | IXOFF | INPCK;
+    tio.c_oflag = OPOST | ONLCR;
+    tio.c_lflag = ICANON | ECHO | ISIG | IEXTEN;
+    tio.c_cflag = CS7 | CSTOPB | PARENB | HUPCL;
+    ::cfsetispeed(&tio, B38400);
+    ::cfsetospeed(&tio, B38400);
+    ApplyLine(tio, line);
+    QCOMPARE(uint(::cfgetospeed(&tio)), speed);
+    QCOMPARE(uint(::cfgetispeed(&tio)), speed);
+    QCOMPARE(uint(tio.c_cflag & (CSIZE | CSTOPB | PARENB | PARODD | CMSPAR)), cflags);
+    QVERIFY(tio.c_cflag & CREAD);
+    QVERIFY(tio.c_cflag & CLOCAL);
+    QVERIFY(tio.c_cflag & HUPCL); // left as it was
+    QVERIFY(!(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)));
+    QVERIFY(!(tio.c_oflag & OPOST));
+    QVERIFY(!(tio.c_iflag & (IXON | IXOFF | ICRNL | INPCK)));
+    QCOMPARE(tio.c_cc[VMIN], 1);
+    QCOMPARE(tio.c_cc[VTIME], 0);
+
+    // On the pseudo-terminal itself: pseudo-terminals force 8 bits without parity
+    // enable, so only the speed and raw mode are seen there.
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    comms.SetBaudRate(baud);
+    comms.SetDataBits(static_cast<quint8>(dataBits));
+    comms.SetStopBits(static_cast<TVexlComms::TStopBits>(stopBits));
+    comms.SetParity(static_cast<TVexlComms::TParity>(parity));
+    QVERIFY(comms.OpenPort());
+    termios seen{};
+    QCOMPARE(::tcgetattr(far->Master(), &seen), 0); // the master reports the slave's settings
+    if (speed != B38400) QCOMPARE(uint(::cfgetospeed(&seen)), speed);
+    QVERIFY(!(seen.c_lflag & (ICANON | ECHO | ISIG)));
+    QVERIFY(!(seen.c_oflag & OPOST));
+}
+
+void TestSerialPort::transmitReachesFarSide()
+{
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    QVERIFY(comms.OpenPort());
+    const QByteArray raw = QByteArray::fromHex("0A0D110013FF");
+    QVERIFY(Send(comms, raw, 5));
+    QTRY_COMPARE(far->received, raw); // no line discipline in the way
+}
+
+void TestSerialPort::replyOverSeveralBursts()
+{
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    QVERIFY(comms.OpenPort());
+    TRxCondition list;
+    const std::uint8_t start = 'S', end = 'E';
+    list.AddCondition(1, &start, false, 1, &end, false, 0, 1, 1);
+    comms.AttachConditions(&list);
+    comms.ResetConditions();
+
+    QList<QByteArray> bursts;
+    QList<int> stateAfterBurst;
+    comms.OnReceiveData = [&](const std::uint8_t* bytes, std::uint16_t length) {
+        bursts << QByteArray(reinterpret_cast<const char*>(bytes), length);
+        stateAfterBurst << comms.ReplyState();
+    };
+    far->AnswerAfter(3, {"xxS", "abc", "dE", "zz"}, 40);
+    Send(comms, "req", 20);
+    QCOMPARE(comms.WaitReply(), 1);
+    QCOMPARE(bursts, (QList<QByteArray>{"xxS", "abc", "dE"}));
+    QCOMPARE(stateAfterBurst, (QList<int>{-1, -1, 1}));
+
+    std::uint8_t copy[64];
+    const std::uint16_t n = comms.CopyMessage(1, copy, 63, 0, -1, -1);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(copy), n), QByteArray("SabcdE"));
+    comms.DetachConditions();
+}
+
+void TestSerialPort::timeOutTicks_data()
+{
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<int>("earliestMs");
+    QTest::addColumn<int>("latestMs");
+    QTest::newRow("0 expires at the first tick") << 0 << 50 << 1000;
+    QTest::newRow("3 ticks") << 3 << 350 << 1500;
+    QTest::newRow("50 ticks") << 50 << 5000 << 6500;
+}
+
+void TestSerialPort::timeOutTicks()
+{
+    QFETCH(int, ticks);
+    QFETCH(int, earliestMs);
+    QFETCH(int, latestMs);
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    QVERIFY(comms.OpenPort());
+    int timeOuts = 0;
+    comms.OnTimeOut = [&] { ++timeOuts; };
+    QElapsedTimer clock;
+    clock.start();
+    Send(comms, "?", static_cast<std::uint16_t>(ticks));
+    QCOMPARE(comms.WaitReply(), 0);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed >= earliestMs && elapsed <= latestMs, qPrintable(QString::number(elapsed)));
+    QCOMPARE(timeOuts, 1);
+    QCOMPARE(comms.ReplyState(), 0);
+}
+
+void TestSerialPort::closeEndsEndlessWait()
+{
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    QVERIFY(comms.OpenPort());
+    QTimer::singleShot(600, &comms, [&] { comms.ClosePort(); });
+    QElapsedTimer clock;
+    clock.start();
+    Send(comms, "?", 65535);
+    QCOMPARE(comms.WaitReply(), -1);
+    QVERIFY(clock.elapsed() >= 590);
+    QVERIFY(!comms.IsOpen());
+    QCOMPARE(comms.WaitReply(), -1); // not open: at once
+}
+
+void TestSerialPort::hangUpDuringWait()
+{
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    QVERIFY(comms.OpenPort());
+    far->HangUpAfter(4);
+
+    const double cpuBefore = CpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    Send(comms, "ping", 10);
+    QCOMPARE(comms.WaitReply(), 0);
+    const double wall = static_cast<double>(clock.elapsed()) / 1000.0;
+    const double cpu = CpuSeconds() - cpuBefore;
+    QVERIFY2(wall >= 1.0, qPrintable(QString::number(wall)));
+    QVERIFY2(!comms.RxThreadRunning(), "the receive thread ends on a hang-up");
+    // A spinning reader or wait would burn a whole core for the entire wait.
+    QVERIFY2(cpu < wall / 2, qPrintable(QStringLiteral("cpu %1 s of %2 s").arg(cpu).arg(wall)));
+
+    // The port stays open; later requests just time out, and closing still works.
+    QVERIFY(comms.IsOpen());
+    Send(comms, "ping", 0);
+    QCOMPARE(comms.WaitReply(), 0);
+    comms.ClosePort();
+    QVERIFY(!comms.IsOpen());
+}
+
+void TestSerialPort::messagesReportedOneByOne()
+{
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    QVERIFY(comms.OpenPort());
+    TRxCondition list;
+    const std::uint8_t start = 'S', end = 'E';
+    list.AddCondition(1, &start, false, 1, &end, false, 0, 0, 0);
+    comms.AttachConditions(&list);
+    comms.ResetConditions();
+
+    QStringList messages;
+    comms.OnReceiveMsg = [&](int condnum) {
+        std::uint8_t copy[32];
+        const std::uint16_t n =
+            comms.CopyMessage(static_cast<std::uint16_t>(condnum), copy, 31, 0, -1, -1);
+        messages << QString::fromLatin1(reinterpret_cast<const char*>(copy), n);
+    };
+    far->Write("-SabE-SxyE-S");
+    QTRY_COMPARE(messages, (QStringList{"SabE", "SxyE"}));
+    QCOMPARE(list.Item(0).Key1Found, true); // the trailing S has started a third message
+}
+
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "tst_serialport.moc"

@@ -3,7 +3,8 @@
 
 // Every register block the tool exchanges with the unit. Shared by the pages,
 // the status poll, the connection logic and the simulated unit.
-namespace RegisterMap {
+namespace RegisterMap
+{
 
 // Function codes of the unit's own dialect.
 constexpr std::uint8_t FnRead = 107;
@@ -29,9 +30,9 @@ struct Block {
 };
 
 // Unit 19: identity, MAC address, commands and the network configuration lock.
-constexpr Block Identity{UnitSystem, 20, 2};        // product code, firmware version
-constexpr Block IdentityAndMac{UnitSystem, 20, 8};  // product code, firmware, MAC 1-6
-constexpr Block MacAddress{UnitSystem, 22, 6};      // written with FnWriteMac only
+constexpr Block Identity{UnitSystem, 20, 2};       // product code, firmware version
+constexpr Block IdentityAndMac{UnitSystem, 20, 8}; // product code, firmware, MAC 1-6
+constexpr Block MacAddress{UnitSystem, 22, 6};     // written with FnWriteMac only
 constexpr Block NetworkLock{UnitSystem, 32, 1};
 constexpr std::uint16_t RegProductCode = 20;
 constexpr std::uint16_t RegFirmwareVersion = 21;

@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+
+class ChangeMarks;
+class QLineEdit;
+class RequestDispatcher;
+struct SharedState;
+
+// The one interface through which the pages, the status display and the
+// connection logic reach the main window's shared state and helpers.
+class AppContext
+{
+public:
+    virtual ~AppContext() = default;
+
+    virtual SharedState& State() = 0;
+    virtual ChangeMarks& Marks() = 0;
+    virtual RequestDispatcher& Dispatcher() = 0;
+    // FieldTable: the window's numeric and text fields by number, 1 to 29.
+    virtual QLineEdit* Field(int index) const = 0;
+
+    virtual void ShowBusy(const QString& text) = 0;
+    virtual void HideBusy() = 0;
+    // Changes the busy window's text and paints it at once.
+    virtual void SetBusyText(const QString& text) = 0;
+    virtual void LockControls() = 0;
+    virtual void UnlockControls() = 0;
+};

@@ -1,0 +1,64 @@
+#include "app/MsgDisp.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+TMsg_Frm::TMsg_Frm(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("Msg_Frm"));
+    setWindowTitle(QStringLiteral("Msg_Frm"));
+    setFixedSize(338, 90);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+
+    auto* outline = new QFrame(this);
+    outline->setGeometry(rect());
+    outline->setFrameStyle(QFrame::Box | QFrame::Plain);
+    outline->setStyleSheet(QStringLiteral("QFrame#BusyOutline { border: 1px solid gray; }"));
+    outline->setObjectName(QStringLiteral("BusyOutline"));
+
+    auto* panel = new QFrame(outline);
+    panel->setObjectName(QStringLiteral("BusyPanel"));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+    panel->setGeometry(rect().adjusted(2, 2, -2, -2));
+
+    text_ = new QLabel(panel);
+    text_->setObjectName(QStringLiteral("BusyText"));
+    text_->setAlignment(Qt::AlignCenter);
+    text_->setFixedSize(280, 46);
+    text_->move((panel->width() - 280) / 2, (panel->height() - 46) / 2);
+}
+
+void TMsg_Frm::setText(const QString& text)
+{
+    text_->setText(text);
+    text_->setAccessibleName(text);
+}
+
+QString TMsg_Frm::text() const
+{
+    return text_->text();
+}
+
+QPoint TMsg_Frm::centredPosition(const QRect& mainFrame, const QSize& ownFrame)
+{
+    // Integer division truncates toward zero, as the placement rule wants.
+    return QPoint(mainFrame.left() + (mainFrame.width() - ownFrame.width()) / 2,
+                  mainFrame.top() + (mainFrame.height() - ownFrame.height()) / 2);
+}
+
+void TMsg_Frm::showCentredOver(const QWidget* mainWindow)
+{
+    if (mainWindow) move(centredPosition(mainWindow->frameGeometry(), frameGeometry().size()));
+    show();
+    raise();
+    repaintNow();
+}
+
+void TMsg_Frm::repaintNow()
+{
+    if (isVisible()) repaint();
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include "app/Requests.h"
+
+#include <array>
+#include <functional>
+
+// What the dispatcher needs of the main window.
+class DispatchHost
+{
+public:
+    virtual ~DispatchHost() = default;
+    virtual bool isTimer2Enabled() const = 0;
+    virtual void setTimer2Enabled(bool on) = 0;
+    virtual void setTimer1Enabled(bool on) = 0;
+    virtual bool closingRequested() const = 0;
+    virtual void finishClose() = 0;
+    virtual void unlockControls() = 0;
+};
+
+// Serialises all work with the unit: one raised request per Timer2 tick, in
+// priority order, with Timer2 off while the work runs so that a tick arriving
+// during a wait cannot start a second exchange.
+class RequestDispatcher
+{
+public:
+    using Action = std::function<void()>;
+
+    RequestDispatcher(DispatchHost& host, RequestFlags& flags);
+
+    // The subsystem that owns a request registers the work behind it.
+    void setAction(Request r, Action action);
+    bool hasAction(Request r) const;
+
+    void DispatchRequests();
+
+private:
+    DispatchHost& host_;
+    RequestFlags& flags_;
+    std::array<Action, RequestCount> actions_;
+};

@@ -1,0 +1,22 @@
+#include "status/G50StatusGroup.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+G50StatusGroup::G50StatusGroup(QWidget* parent) : QGroupBox(QStringLiteral(" G50 Status "), parent)
+{
+    setObjectName(QStringLiteral("G50Status_Grp"));
+    G50LinkLabel = new QLabel(QStringLiteral("G50 Comms Link"), this);
+    G50LinkLabel->setObjectName(QStringLiteral("G50Link_Lab"));
+    MnetLabel = new QLabel(QStringLiteral("Mnet Comms State Unknown"), this);
+    MnetLabel->setObjectName(QStringLiteral("Mnet_Lab"));
+    for (QLabel* l : {G50LinkLabel, MnetLabel}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        l->setAlignment(Qt::AlignCenter);
+    }
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(G50LinkLabel);
+    v->addWidget(MnetLabel);
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+class TVexlComms;
+class TcpClient;
+
+// The three register operations every page, the status poll and the
+// identification use. They follow whichever link is current at the moment of
+// the call and pass the master's result code on unchanged.
+class RegisterAccess
+{
+public:
+    static constexpr std::uint16_t SerialTimeout = 50, NetworkTimeout = 70;
+
+    // Holds references to the main window's own fields, so that a new serial
+    // component or a change of link is seen by the next call.
+    RegisterAccess(const bool& serialConnection, TVexlComms* const& comms, TcpClient& tcp);
+
+    int ReadRegisters(int unit, std::uint8_t function, std::uint16_t start, std::uint16_t count,
+                      std::uint16_t* values);
+    int WriteRegister(int unit, std::uint8_t function, std::uint16_t reg, std::uint16_t value);
+    int WriteRegisters(int unit, std::uint8_t function, std::uint16_t start, std::uint16_t count,
+                       const std::uint16_t* values);
+
+private:
+    const bool& serialConnection;
+    TVexlComms* const& comms;
+    TcpClient& tcp;
+};

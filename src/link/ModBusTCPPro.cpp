@@ -78,7 +78,7 @@ int judgeReply(const Frame& reply, int got, int unit, std::uint8_t function,
     if (reply[7] != function)
         return reply[7] == (function | ExceptionBit) ? ResultCode::Exception : ResultCode::Failure;
     if (word(reply, 4) != lengthField) return ResultCode::Failure;
-    if (dataBytes >= 0 && (reply[8] != dataBytes || got < 9 + dataBytes))
+    if (dataBytes >= 0 && (got < 9 + dataBytes || reply[8] != dataBytes))
         return ResultCode::Failure;
     return ResultCode::Reply;
 }

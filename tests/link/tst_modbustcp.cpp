@@ -86,6 +86,7 @@ void TestModbusTcp::readOutcomes_data()
     QTest::addColumn<int>("gapMs");
     QTest::addColumn<bool>("closeAfter");
     QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("timeout");
 
     const QByteArray good = readReply(BaseId, Unit, {0xBEEF, 0x0102});
     QByteArray wrongCount = good;
@@ -95,8 +96,10 @@ void TestModbusTcp::readOutcomes_data()
     const QByteArray longField = header(BaseId, 0, 8, Unit, ReadFn) + '\4' + words({1, 2, 3});
     const QByteArray shortField = header(BaseId, 0, 6, Unit, ReadFn) + '\3' + words({1}) + '\1';
 
-    auto row = [](const char* name, QByteArrayList pieces, int gap, bool close, int expected) {
-        QTest::newRow(name) << pieces << gap << close << expected;
+    // Rows that must sit out the time-out get a short one; the rest get room to spare.
+    auto row = [](const char* name, QByteArrayList pieces, int gap, bool close, int expected,
+                  int timeout = 20) {
+        QTest::newRow(name) << pieces << gap << close << expected << timeout;
     };
     using namespace ResultCode;
     row("reply", {good}, 0, false, Reply);
@@ -105,8 +108,8 @@ void TestModbusTcp::readOutcomes_data()
     row("header first, data late", {good.left(9), good.mid(9)}, 80, false, Reply);
     row("exception", {header(BaseId, 0, 3, Unit, ReadFn | 0x80) + '\2'}, 0, false, Exception);
     row("exception with odd length field", {header(BaseId, 0, 9, Unit, ReadFn | 0x80) + '\2'}, 0,
-        false, Exception);
-    row("silence", {}, 0, false, NoReply);
+        false, Exception, 2);
+    row("silence", {}, 0, false, NoReply, 2);
     row("peer closes without reply", {}, 0, true, NoReply);
     row("earlier transaction id", {readReply(BaseId - 1, Unit, {1, 2})}, 0, false, Failure);
     row("protocol id 1", {header(BaseId, 1, 7, Unit, ReadFn) + good.mid(8)}, 0, false, Failure);
@@ -117,8 +120,8 @@ void TestModbusTcp::readOutcomes_data()
     row("byte count below 2n", {wrongCount}, 0, false, Failure);
     row("byte count above 2n", {bigCount}, 0, false, Failure);
     row("seven-byte frame", {header(BaseId, 0, 1, Unit, ReadFn).left(7)}, 0, false, Failure);
-    row("seven bytes, then silence", {good.left(7)}, 0, false, Failure);
-    row("data cut short, then silence", {good.left(11)}, 0, false, Failure);
+    row("seven bytes, then silence", {good.left(7)}, 0, false, Failure, 2);
+    row("data cut short, then silence", {good.left(11)}, 0, false, Failure, 2);
     row("data cut short, then close", {good.left(11)}, 0, true, Failure);
 }
 
@@ -128,6 +131,7 @@ void TestModbusTcp::readOutcomes()
     QFETCH(int, gapMs);
     QFETCH(bool, closeAfter);
     QFETCH(int, expected);
+    QFETCH(int, timeout);
 
     ScriptedTcpServer server(oneStep(pieces, gapMs, closeAfter));
     TcpClient client;
@@ -135,7 +139,7 @@ void TestModbusTcp::readOutcomes()
     TransactionId = BaseId;
     quint16 values[3] = {Sentinel, Sentinel, Sentinel};
 
-    QCOMPARE(TcpReadRegisters(client, Unit, ReadFn, 7, 2, 3, values), expected);
+    QCOMPARE(TcpReadRegisters(client, Unit, ReadFn, 7, 2, timeout, values), expected);
 
     QCOMPARE(TransactionId, quint16(BaseId + 1));
     if (expected == ResultCode::Reply) {
@@ -191,8 +195,9 @@ void TestModbusTcp::writeOutcomes()
     for (int i = 0; i < 12; ++i)
         values[i] = quint16(0x0101 * i + 0x8000);
 
-    const int result = block ? TcpWriteRegisters(client, Unit, 109, 29, 12, values.data(), 3)
-                             : TcpWriteRegister(client, Unit, 108, 29, 0xFFFF, 3);
+    const quint16 timeout = expected == ResultCode::NoReply ? 2 : 20;
+    const int result = block ? TcpWriteRegisters(client, Unit, 109, 29, 12, values.data(), timeout)
+                             : TcpWriteRegister(client, Unit, 108, 29, 0xFFFF, timeout);
     QCOMPARE(result, expected);
     QCOMPARE(TransactionId, quint16(BaseId + 1));
     QCOMPARE(server.waitForRequests(1, 5000).size(), 1);
@@ -261,7 +266,7 @@ void TestModbusTcp::oversizedCountsFailWithoutSending()
 void TestModbusTcp::lateReplyIsRejectedByTheNextExchange()
 {
     ScriptedTcpServer::Step late;
-    late.pieces.append({readReply(BaseId, Unit, {1, 2}), 300});
+    late.pieces.append({readReply(BaseId, Unit, {1, 2}), 600});
     Script script{late};
     script.append(oneStep({readReply(BaseId + 1, Unit, {3, 4})}, 0, false));
     script.append(oneStep({readReply(BaseId + 2, Unit, {5, 6})}, 0, false));

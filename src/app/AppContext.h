@@ -3,6 +3,7 @@
 
 class ChangeMarks;
 class QLineEdit;
+class RegisterAccess;
 class RequestDispatcher;
 struct SharedState;
 
@@ -19,10 +20,19 @@ public:
     // FieldTable: the window's numeric and text fields by number, 1 to 29.
     virtual QLineEdit* Field(int index) const = 0;
 
-    virtual void ShowBusy(const QString& text) = 0;
+    // Every exchange with the unit goes through these three operations.
+    virtual RegisterAccess& Registers() = 0;
+
+    // The busy window; with busyCursor the hourglass is shown until HideBusy.
+    virtual void ShowBusy(const QString& text, bool busyCursor = true) = 0;
     virtual void HideBusy() = 0;
     // Changes the busy window's text and paints it at once.
     virtual void SetBusyText(const QString& text) = 0;
     virtual void LockControls() = 0;
     virtual void UnlockControls() = 0;
+
+    // Begins closing the connection; the next dispatcher tick finishes it.
+    virtual void RequestClose() = 0;
+    // Every page back to the disconnected state.
+    virtual void ResetDisplay() = 0;
 };

@@ -1,11 +1,14 @@
 #include "app/Main1.h"
 
 #include "app/ChangeMarks.h"
+#include "app/Connection.h"
 #include "app/ConnectionPage.h"
 #include "app/MessageDialog.h"
 #include "app/MsgDisp.h"
+#include "app/RegisterAccess.h"
 #include "app/ServiceCode.h"
 #include "app/Settings.h"
+#include "link/VexlComms.h"
 #include "pages/BacnetPage.h"
 #include "pages/G50Page.h"
 #include "pages/NamesPage.h"
@@ -15,6 +18,7 @@
 #include "status/G50StatusGroup.h"
 #include "status/ResetDisplay.h"
 #include "status/StatusDisplay.h"
+#include "status/StatusPoll.h"
 #include "tools/about.h"
 
 #include <QApplication>
@@ -54,6 +58,17 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     marks_->attach(ConfigPageId::Names, NamesTab, NamesPg->SendButton());
     dispatcher_ =
         std::make_unique<RequestDispatcher>(static_cast<DispatchHost&>(*this), state_.Flags);
+    registers_ = std::make_unique<RegisterAccess>(state_.SerialConnection, SerialPort, MBTcpClient);
+    poll_ = std::make_unique<StatusPoll>(*this, *status_);
+    Poll = poll_.get();
+    dispatcher_->setAction(Request::Poll, [this] { poll_->PollStatus(); });
+    Link = new Connection(*this,
+                          ConnectionUi{this, PageControl, ConnPage, NetPage, BACnetPg, Status,
+                                       CloseConnection1, UpgradeSeparator, UpgradeFirmware1,
+                                       StatusPanels[0], &Timer1, &Timer2, &MBTcpClient, &SerialPort,
+                                       &windows_.ping},
+                          this);
+    connectActions();
 
     FormCreate(arguments);
     adjustSize();
@@ -140,6 +155,15 @@ void TMainForm::buildStatusBar()
     }
 }
 
+void TMainForm::connectActions()
+{
+    connect(ConnPage->ComPortList, &QComboBox::activated, Link, &Connection::ComboBox1Select);
+    connect(ConnPage->ViaComButton, &QPushButton::clicked, Link, &Connection::ViaComClick);
+    connect(ConnPage->ViaNetworkButton, &QPushButton::clicked, Link, &Connection::ViaNetworkClick);
+    connect(ConnPage->PingButton, &QPushButton::clicked, Link, &Connection::PingClick);
+    connect(CloseConnection1, &QAction::triggered, Link, &Connection::CloseConnection1Click);
+}
+
 void TMainForm::FormCreate(const QStringList& arguments)
 {
     state_.ServiceMode = arguments.size() > 1 && IsServiceCode(arguments.at(1));
@@ -211,13 +235,13 @@ void TMainForm::ResetDisplay()
     ::ResetDisplay(parts);
 }
 
-void TMainForm::ShowBusy(const QString& text)
+void TMainForm::ShowBusy(const QString& text, bool busyCursor)
 {
     if (windows_.busy) {
         windows_.busy->setText(text);
         windows_.busy->showCentredOver(this);
     }
-    if (!busyCursor_) {
+    if (busyCursor && !busyCursor_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         busyCursor_ = true;
     }
@@ -286,21 +310,14 @@ void TMainForm::Timer2Timer()
     if (Timer2.isActive()) DispatchRequests();
 }
 
+void TMainForm::RequestClose()
+{
+    Link->RequestClose();
+}
+
 void TMainForm::FinishClose()
 {
-    Timer1.stop();
-    Timer2.stop();
-    if (!state_.SerialConnection && MBTcpClient.isOpen()) MBTcpClient.close();
-    UpgradeSeparator->setVisible(false);
-    UpgradeFirmware1->setVisible(false);
-    PageControl->setTabVisible(ConnectionTab, true);
-    for (int tab : {NetworkTab, G50Tab, BACnetTab, NamesTab, DiagnosticsTab})
-        PageControl->setTabVisible(tab, false);
-    CloseConnection1->setEnabled(false);
-    PageControl->setCurrentIndex(ConnectionTab);
-    HideBusy();
-    UnlockControls();
-    ResetDisplay();
+    Link->FinishClose();
 }
 
 void TMainForm::About1Click()

@@ -11,6 +11,9 @@
 
 class BacnetPage;
 class ChangeMarks;
+class Connection;
+class RegisterAccess;
+class StatusPoll;
 class ConnectionPage;
 class DiagnosticsPage;
 class G50Page;
@@ -65,13 +68,15 @@ public:
     ChangeMarks& Marks() override { return *marks_; }
     RequestDispatcher& Dispatcher() override { return *dispatcher_; }
     QLineEdit* Field(int index) const override;
-    void ShowBusy(const QString& text) override;
+    RegisterAccess& Registers() override { return *registers_; }
+    void ShowBusy(const QString& text, bool busyCursor = true) override;
     void HideBusy() override;
     void SetBusyText(const QString& text) override;
     void LockControls() override;
     void UnlockControls() override;
+    void RequestClose() override;
+    void ResetDisplay() override;
 
-    void ResetDisplay();
     void FinishClose();
     void DispatchRequests() { dispatcher_->DispatchRequests(); }
 
@@ -84,6 +89,8 @@ public:
     DiagnosticsPage* DiagPage = nullptr;
     G50StatusGroup* G50Status = nullptr;
     StatusDisplay* Status = nullptr;
+    Connection* Link = nullptr;
+    StatusPoll* Poll = nullptr;
 
     QAction* CloseConnection1 = nullptr;
     QAction* SaveCurrentConfig1 = nullptr;
@@ -107,6 +114,7 @@ private:
     void buildMenu();
     void buildStatusBar();
     void buildPages();
+    void connectActions();
     void Timer1Timer();
     void Timer2Timer();
     void About1Click();
@@ -124,6 +132,8 @@ private:
     std::unique_ptr<ChangeMarks> marks_;
     std::unique_ptr<RequestDispatcher> dispatcher_;
     std::unique_ptr<StatusDisplay> status_;
+    std::unique_ptr<RegisterAccess> registers_;
+    std::unique_ptr<StatusPoll> poll_;
     std::array<QLineEdit*, 30> FieldTable{};
     Windows windows_;
     bool busyCursor_ = false;

@@ -1,6 +1,7 @@
 #include "app/MsgDisp.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -54,7 +55,8 @@ void TMsg_Frm::showCentredOver(const QWidget* mainWindow)
 {
     if (mainWindow) move(centredPosition(mainWindow->frameGeometry(), frameGeometry().size()));
     show();
-    raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        raise(); // headless test runs have no stacking to change
     repaintNow();
 }
 

@@ -15,6 +15,11 @@ public:
 
     // Redraws the ten lamps from the two activity words.
     void ShowActivity();
+    // Shows a status block that was read whole: 40 registers.
+    void Show(const std::uint16_t* block);
+    // Covers and controls that depend on the unit's firmware version (130 = v1.30).
+    void ApplyFirmware(int version);
+
     // "Sent Registration Msg" and "Got Registration Reply" only mean something
     // while foreign-device registration is on.
     void setRegistrationCaptionsEnabled(bool enabled);
@@ -23,6 +28,8 @@ public:
     DiagnosticsPage* diagnostics() const { return diagnostics_; }
 
 private:
+    void showTxBuffers(const std::uint16_t* block);
+
     G50StatusGroup* g50Status_;
     DiagnosticsPage* diagnostics_;
 };

@@ -1,0 +1,19 @@
+#pragma once
+
+class AppContext;
+class StatusDisplay;
+
+// The two-second status poll: reads the status block, shows it, acknowledges it,
+// and judges the link lost after four failed reads in a row.
+class StatusPoll
+{
+public:
+    static constexpr int FailuresBeforeLoss = 3; // the fourth in a row ends the link
+
+    StatusPoll(AppContext& context, StatusDisplay& display);
+    void PollStatus();
+
+private:
+    AppContext& context_;
+    StatusDisplay& display_;
+};

@@ -1,0 +1,251 @@
+// What the status display shows for a status block, as a table of blocks.
+#include "status/ActivityIndicator.h"
+#include "status/CoverPanel.h"
+#include "status/DiagnosticsPage.h"
+#include "status/G50StatusGroup.h"
+#include "status/StatusDecode.h"
+#include "status/StatusDisplay.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+#include <array>
+
+using Block = std::array<std::uint16_t, 40>;
+
+namespace
+{
+QString colourOf(const QLabel* l)
+{
+    const QString css = l->styleSheet();
+    return css.section(':', 1).remove(';').trimmed();
+}
+QString lamps(const std::array<ActivityIndicator*, 5>& list)
+{
+    QString s;
+    for (const ActivityIndicator* i : list)
+        s += i->isLit() ? '1' : '0';
+    return s;
+}
+} // namespace
+
+class TestStatusDisplay : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<G50StatusGroup> g50;
+    std::unique_ptr<DiagnosticsPage> diag;
+    std::unique_ptr<StatusDisplay> display;
+
+private slots:
+    void init()
+    {
+        g50 = std::make_unique<G50StatusGroup>();
+        diag = std::make_unique<DiagnosticsPage>();
+        display = std::make_unique<StatusDisplay>(g50.get(), diag.get());
+    }
+
+    void linkLabels_data()
+    {
+        QTest::addColumn<int>("reg3");
+        QTest::addColumn<int>("reg0");
+        QTest::addColumn<QString>("g50");
+        QTest::addColumn<QString>("g50Colour");
+        QTest::addColumn<QString>("mnet");
+        QTest::addColumn<QString>("mnetColour");
+        QTest::newRow("both ok") << 1 << 7 << "G50 Comms Link OK"
+                                 << "#008000"
+                                 << "Mnet Comms OK"
+                                 << "#008000";
+        QTest::newRow("mnet starting") << 5 << 0 << "G50 Comms Link OK"
+                                       << "#008000"
+                                       << "Mnet Comms Initialising..."
+                                       << "#000080";
+        QTest::newRow("link error") << 0 << 1 << "G50 Comms Link Error"
+                                    << "#800000"
+                                    << "Mnet Comms State Unknown"
+                                    << "#800000";
+        QTest::newRow("link error, mnet 0") << 0 << 0 << "G50 Comms Link Error"
+                                            << "#800000"
+                                            << "Mnet Comms State Unknown"
+                                            << "#800000";
+    }
+    void linkLabels()
+    {
+        QFETCH(int, reg3);
+        QFETCH(int, reg0);
+        Block b{};
+        b[3] = std::uint16_t(reg3);
+        b[0] = std::uint16_t(reg0);
+        display->Show(b.data());
+        QTEST(g50->G50LinkLabel->text(), "g50");
+        QTEST(colourOf(g50->G50LinkLabel), "g50Colour");
+        QTEST(g50->MnetLabel->text(), "mnet");
+        QTEST(colourOf(g50->MnetLabel), "mnetColour");
+    }
+
+    void receiveUsage_data()
+    {
+        QTest::addColumn<int>("a");
+        QTest::addColumn<int>("b");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("equal") << 100 << 100 << 0;
+        QTest::newRow("one ahead") << 101 << 100 << 0;
+        QTest::newRow("wrapped") << 0 << 1 << 99;
+        QTest::newRow("half") << 2177 << 0 << 50;
+        QTest::newRow("small") << 45 << 0 << 1;
+        QTest::newRow("just under 1%") << 44 << 0 << 0;
+    }
+    void receiveUsage()
+    {
+        QFETCH(int, a);
+        QFETCH(int, b);
+        QFETCH(int, percent);
+        QCOMPARE(StatusDecode::ReceiveBufferUsage(0, 1), 99); // u = 4350 before scaling
+        Block block{};
+        block[19] = std::uint16_t(a);
+        block[20] = std::uint16_t(b);
+        display->Show(block.data());
+        QCOMPARE(diag->RxUsageLabel->text(), QString::number(percent) + "%");
+        QCOMPARE(diag->RxUsageBar->value(), percent);
+    }
+
+    void countersAndPollState()
+    {
+        Block b{};
+        b[18] = 12;
+        b[21] = 3;
+        b[38] = 0x0705;
+        display->Show(b.data());
+        QCOMPARE(diag->PacketsLabel->text(), QString("12"));
+        QCOMPARE(diag->NicRevLabel->text(), QString("3"));
+        QCOMPARE(diag->PollStateBar->value(), 7);
+        QCOMPARE(diag->GroupPollLabel->text(), QString("5"));
+    }
+
+    void txStripOfFourBuffers()
+    {
+        Block b{};
+        b[22] = 4;
+        b[23] = 1;
+        b[24] = 0;
+        b[25] = 9;
+        b[26] = 0;
+        display->Show(b.data());
+        QCOMPARE(diag->TxBuffCountLabel->text(), QString("4"));
+        QVERIFY(diag->TxNotAvailable->isHidden());
+        QCOMPARE(diag->TxStripImage->width(), 300);
+        QCOMPARE(diag->TxStripFrame->width(), 301);
+        const QImage img = diag->TxStripImage->pixmap().toImage();
+        QCOMPARE(img.size(), QSize(300, 40));
+        const QColor green(0, 128, 0), maroon(128, 0, 0), white(255, 255, 255);
+        const struct {
+            int x;
+            QColor c;
+        } expected[] = {{0, green},    {73, green},   {74, white},  {75, maroon},
+                        {148, maroon}, {149, white},  {150, green}, {224, white},
+                        {225, maroon}, {298, maroon}, {299, white}};
+        for (const auto& e : expected) {
+            QCOMPARE(img.pixelColor(e.x, 0), e.c);
+            QCOMPARE(img.pixelColor(e.x, 39), e.c);
+        }
+    }
+
+    void txStripKeepsItsWidthAcrossCounts()
+    {
+        Block b{};
+        for (int n : {7, 4, 300, 4}) {
+            b[22] = std::uint16_t(n);
+            display->Show(b.data());
+        }
+        QCOMPARE(diag->TxStripImage->width(), 300);
+        b[22] = 40; // only the 15 states the block holds are drawn
+        display->Show(b.data());
+        QCOMPARE(diag->TxBuffCountLabel->text(), QString("40"));
+        QCOMPARE(diag->TxStripImage->width(), 15 * 20);
+    }
+
+    void noTxBuffersCoversTheGroup()
+    {
+        Block b{};
+        b[22] = 2;
+        display->Show(b.data());
+        b[22] = 0;
+        display->Show(b.data());
+        QVERIFY(!diag->TxNotAvailable->isHidden());
+        QCOMPARE(diag->TxBuffCountLabel->text(), QString("2"));
+    }
+
+    void bitSwitches_data()
+    {
+        QTest::addColumn<int>("reg39");
+        QTest::addColumn<QString>("sw1");
+        QTest::addColumn<QString>("sw2");
+        QTest::addColumn<QString>("colour1");
+        QTest::newRow("both off") << 0x30 << "OFF"
+                                  << "OFF"
+                                  << "#ff0000";
+        QTest::newRow("both on") << 0x00 << "ON"
+                                 << "ON"
+                                 << "#008000";
+        QTest::newRow("switch 1 off") << 0x20 << "OFF"
+                                      << "ON"
+                                      << "#ff0000";
+        QTest::newRow("switch 2 off") << 0x10 << "ON"
+                                      << "OFF"
+                                      << "#008000";
+    }
+    void bitSwitches()
+    {
+        QFETCH(int, reg39);
+        Block b{};
+        b[39] = std::uint16_t(reg39);
+        display->Show(b.data());
+        QTEST(diag->SwitchState[0]->text(), "sw1");
+        QTEST(diag->SwitchState[1]->text(), "sw2");
+        QTEST(colourOf(diag->SwitchState[0]), "colour1");
+        const bool off1 = reg39 & 0x20;
+        QCOMPARE(diag->SwitchDescription[0]->text(),
+                 off1 ? QString("Auto mode will report as Auto.")
+                      : QString("Auto mode will report as AutoHeat or AutoCool."));
+        QVERIFY(diag->SwitchDescription[1]->text().startsWith(
+            reg39 & 0x10 ? "All Present-Value and Priority Arrays are initialised at power-up.\n"
+                         : "All Present-Value and Priority Arrays are preserved.\n"));
+    }
+
+    void activityLamps_data()
+    {
+        QTest::addColumn<int>("g50Word");
+        QTest::addColumn<int>("bacnetWord");
+        QTest::addColumn<QString>("g50Lamps");
+        QTest::addColumn<QString>("bacnetLamps");
+        QTest::addColumn<bool>("registration");
+        QTest::newRow("cable only") << 0x0010 << 0 << "00001"
+                                    << "00000" << false;
+        QTest::newRow("all G50") << 0x001F << 0 << "11111"
+                                 << "00000" << false;
+        QTest::newRow("registration bits without bit 1") << 0 << 0x000C << "00000"
+                                                         << "00000" << false;
+        QTest::newRow("registration on") << 0 << 0x000E << "00000"
+                                         << "01110" << true;
+        QTest::newRow("everything") << 0xFFFF << 0xFFFF << "11111"
+                                    << "11111" << true;
+    }
+    void activityLamps()
+    {
+        QFETCH(int, g50Word);
+        QFETCH(int, bacnetWord);
+        QFETCH(bool, registration);
+        Block b{};
+        b[14] = std::uint16_t(g50Word);
+        b[15] = std::uint16_t(bacnetWord);
+        display->Show(b.data());
+        QTEST(lamps(diag->G50Lamps), "g50Lamps");
+        QTEST(lamps(diag->BacnetLamps), "bacnetLamps");
+        QCOMPARE(diag->BacnetLamps[2]->isCaptionEnabled(), registration);
+        QCOMPARE(diag->BacnetLamps[3]->isCaptionEnabled(), registration);
+    }
+};
+
+QTEST_MAIN(TestStatusDisplay)
+#include "tst_statusdisplay.moc"

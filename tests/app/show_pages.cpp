@@ -1,28 +1,56 @@
-// Shows the main window with every tab visible and the given page in front, so a
-// screenshot can show each page: show_pages [PAGE-INDEX [DIAGNOSTICS-SUB-PAGE]]
+// Shows the main window with a page in front, for screenshots of each page:
+//   krx_show_pages [PAGE-INDEX [DIAGNOSTICS-SUB-PAGE]] [--connected]
+// With --connected it first connects over the network to a simulated unit that it
+// runs itself on 127.0.0.30:502 (needs root), so the live pages show live values.
 #include "app/AppWindows.h"
+#include "app/ConnectionPage.h"
 #include "app/Main1.h"
+#include "sim/UnitSim.h"
 #include "status/CoverPanel.h"
 #include "status/DiagnosticsPage.h"
 
 #include <QApplication>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    auto w = CreateAppWindows({"show_pages"});
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    const bool connected = args.removeAll(QStringLiteral("--connected")) > 0;
     const int page = args.size() > 1 ? args.at(1).toInt() : int(TMainForm::NetworkTab);
-    // The tabs a connection shows, or only the connection page.
-    for (int i = 0; i < w->PageControl->count(); ++i)
-        w->PageControl->setTabVisible(i, (i == TMainForm::ConnectionTab) ==
-                                             (page == TMainForm::ConnectionTab));
-    w->PageControl->setCurrentIndex(page);
-    // As a unit with recent firmware leaves them after identification.
-    w->DiagPage->ActivityNotAvailable->hide();
-    w->DiagPage->BitSwitchNotAvailable->hide();
-    if (args.size() > 2) w->DiagPage->Pages->setCurrentIndex(args.at(2).toInt());
+    const int subPage = args.size() > 2 ? args.at(2).toInt() : -1;
+
+    auto w = CreateAppWindows({"show_pages"});
+    std::unique_ptr<krxsim::UnitSim> sim;
+    if (connected) {
+        krxsim::UnitOptions options;
+        options.bitSwitches = 0x20;
+        sim = std::make_unique<krxsim::UnitSim>(options);
+        if (sim->startTcp(QHostAddress(QStringLiteral("127.0.0.30")), 502) == 0)
+            qFatal("cannot start the simulated unit: %s", qPrintable(sim->lastError()));
+        const QStringList octets = {"127", "0", "0", "30"};
+        for (int i = 0; i < 4; ++i)
+            w->ConnPage->Address[std::size_t(i)]->setText(octets.at(i));
+    } else {
+        // The tabs a connection shows, or only the connection page.
+        for (int i = 0; i < w->PageControl->count(); ++i)
+            w->PageControl->setTabVisible(i, (i == TMainForm::ConnectionTab) ==
+                                                 (page == TMainForm::ConnectionTab));
+        // As a unit with recent firmware leaves them after identification.
+        w->DiagPage->ActivityNotAvailable->hide();
+        w->DiagPage->BitSwitchNotAvailable->hide();
+    }
     w->show();
+    QTimer::singleShot(100, [&] {
+        if (connected)
+            w->ConnPage->ViaNetworkButton->click();
+        w->PageControl->setCurrentIndex(page);
+        if (subPage >= 0)
+            w->DiagPage->Pages->setCurrentIndex(subPage);
+    });
     return app.exec();
 }

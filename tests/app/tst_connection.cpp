@@ -46,11 +46,6 @@ void typeAddress(TMainForm& w, const QStringList& parts)
         w.ConnPage->Address[std::size_t(i)]->setText(parts.at(i));
 }
 
-quint16 tid(const QByteArray& frame)
-{
-    return quint16((quint8(frame[0]) << 8) | quint8(frame[1]));
-}
-
 // A TCP status read or acknowledgement, header and PDU, for transaction t.
 QByteArray tcpFrame(quint16 t, const char* rest)
 {

@@ -10,6 +10,9 @@ namespace krxsim
 {
 
 // The unit's RTU side, on a pseudo-terminal it creates or on a serial device.
+// We hold the pseudo-terminal's slave open ourselves, so the link works before the tool opens
+// it and after it closes it. A hang-up closes the master (the tool's reads then fail with a
+// hang-up), removes the link, and after a while publishes a new pseudo-terminal at the same path.
 class RtuSlave : public QObject
 {
     Q_OBJECT

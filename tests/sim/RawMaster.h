@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -182,6 +183,22 @@ public:
     {
         send(rtuFrame(unit, pdu));
         return read(ms, want);
+    }
+};
+
+// The far end of a serial line: a pseudo-terminal whose slave side plays the unit's device.
+class LineEnd : public Endpoint
+{
+public:
+    QString deviceName;
+
+    bool create()
+    {
+        close();
+        m_fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_fd < 0 || ::grantpt(m_fd) != 0 || ::unlockpt(m_fd) != 0) return false;
+        deviceName = QString::fromLocal8Bit(::ptsname(m_fd));
+        return true;
     }
 };
 

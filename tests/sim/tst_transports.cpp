@@ -231,6 +231,40 @@ private slots:
         QVERIFY2(all.contains("no unit 23"), qPrintable(all));
     }
 
+    // At 9600 baud the 85 bytes of the status reply take what a real line takes.
+    void baudPacesTheReply()
+    {
+        f.stop();
+        QVERIFY(f.start(9600));
+        f.rtu.send(hex("156B000000282709"));
+        QByteArray got = f.rtu.read(2000, 1);
+        QVERIFY(!got.isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        int reads = 1;
+        while (got.size() < 85 && clock.elapsed() < 3000) {
+            got += f.rtu.read(3000, 1);
+            ++reads;
+        }
+        const qint64 spread = clock.elapsed();
+        QCOMPARE(got.size(), 85);
+        QVERIFY(raw::rtuCrcOk(got));
+        QVERIFY2(spread >= 70, qPrintable(QString("%1 ms").arg(spread))); // 84 bytes x 1.04 ms
+        QVERIFY(reads > 10);
+    }
+
+    // --serial: an existing device, here the slave side of a pseudo-terminal the test made.
+    void servesAnExistingSerialDevice()
+    {
+        raw::LineEnd line;
+        QVERIFY(line.create());
+        QVERIFY2(f.sim->startSerial(line.deviceName, 9600), qPrintable(f.sim->lastError()));
+        line.send(hex("136B00140002E6B4"));
+        const QByteArray r = line.read(2000, 9);
+        QCOMPARE(r.left(7), hex("136B0409D4008C"));
+        QVERIFY(raw::rtuCrcOk(r));
+    }
+
     void linkIsReplacedAndRemoved()
     {
         const QString target = QFileInfo(f.link).symLinkTarget();

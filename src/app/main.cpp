@@ -3,6 +3,7 @@
 #include "platform/Beep.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char* argv[])
 {
@@ -11,6 +12,11 @@ int main(int argc, char* argv[])
     SetBeepSink([](BeepKind) { QApplication::beep(); });
 
     auto mainForm = CreateAppWindows(QCoreApplication::arguments());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = mainForm->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        mainForm->move(frame.topLeft());
+    }
     mainForm->show();
     return app.exec();
 }

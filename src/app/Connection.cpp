@@ -5,6 +5,7 @@
 #include "app/ConnectionPage.h"
 #include "app/IntegerText.h"
 #include "app/MessageDialog.h"
+#include "app/PageIndex.h"
 #include "app/RegisterAccess.h"
 #include "app/RegisterMap.h"
 #include "app/Settings.h"
@@ -29,11 +30,6 @@
 
 namespace
 {
-// Page indexes of the page control.
-constexpr int NetworkTab = 0;
-constexpr int ConnectionTab = 3;
-constexpr int WorkingTabs[] = {0, 1, 2, 4, 5};
-
 const QString NoReply = QStringLiteral("No Reply From Unit. Terminating Connection...");
 const QString WrongProduct =
     QStringLiteral("This unit is not a Velmora KRX-50. Terminating Connection...");
@@ -181,7 +177,6 @@ std::uint16_t Connection::IdentifyUnit()
 void Connection::enterConnected(bool serial)
 {
     SharedState& state = context_.State();
-    if (!serial) ui_.pages->setCurrentIndex(NetworkTab);
     ui_.pages->setTabVisible(ConnectionTab, false);
     for (int tab : WorkingTabs)
         ui_.pages->setTabVisible(tab, true);

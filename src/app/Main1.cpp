@@ -181,7 +181,7 @@ void TMainForm::FormCreate(const QStringList& arguments)
     state_.PollFailCount = 0;
     state_.SerialConnection = true;
 
-    for (int tab : {NetworkTab, G50Tab, BACnetTab, NamesTab, DiagnosticsTab})
+    for (int tab : WorkingTabs)
         PageControl->setTabVisible(tab, false);
     PageControl->setTabVisible(ConnectionTab, true);
     PageControl->setCurrentIndex(ConnectionTab);

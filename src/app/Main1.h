@@ -1,5 +1,6 @@
 #pragma once
 #include "app/AppContext.h"
+#include "app/PageIndex.h"
 #include "app/RequestDispatcher.h"
 #include "app/SharedState.h"
 #include "platform/TcpClient.h"
@@ -38,16 +39,6 @@ class TMainForm : public QMainWindow, public AppContext, private DispatchHost
 {
     Q_OBJECT
 public:
-    // Page indexes of the page control.
-    enum PageIndex {
-        NetworkTab = 0,
-        G50Tab = 1,
-        BACnetTab = 2,
-        ConnectionTab = 3,
-        NamesTab = 4,
-        DiagnosticsTab = 5
-    };
-
     struct Windows {
         TAboutBox* about = nullptr;
         TCommSelFrm* commSel = nullptr;

@@ -21,7 +21,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     const bool connected = args.removeAll(QStringLiteral("--connected")) > 0;
-    const int page = args.size() > 1 ? args.at(1).toInt() : int(TMainForm::NetworkTab);
+    const int page = args.size() > 1 ? args.at(1).toInt() : int(NetworkTab);
     const int subPage = args.size() > 2 ? args.at(2).toInt() : -1;
 
     auto w = CreateAppWindows({"show_pages"});
@@ -38,19 +38,16 @@ int main(int argc, char* argv[])
     } else {
         // The tabs a connection shows, or only the connection page.
         for (int i = 0; i < w->PageControl->count(); ++i)
-            w->PageControl->setTabVisible(i, (i == TMainForm::ConnectionTab) ==
-                                                 (page == TMainForm::ConnectionTab));
+            w->PageControl->setTabVisible(i, (i == ConnectionTab) == (page == ConnectionTab));
         // As a unit with recent firmware leaves them after identification.
         w->DiagPage->ActivityNotAvailable->hide();
         w->DiagPage->BitSwitchNotAvailable->hide();
     }
     w->show();
     QTimer::singleShot(100, [&] {
-        if (connected)
-            w->ConnPage->ViaNetworkButton->click();
+        if (connected) w->ConnPage->ViaNetworkButton->click();
         w->PageControl->setCurrentIndex(page);
-        if (subPage >= 0)
-            w->DiagPage->Pages->setCurrentIndex(subPage);
+        if (subPage >= 0) w->DiagPage->Pages->setCurrentIndex(subPage);
     });
     return app.exec();
 }

@@ -15,6 +15,7 @@
 #include "status/StatusPoll.h"
 #include "support/MessageRecorder.h"
 #include "support/SimHarness.h"
+#include "support/WindowQueries.h"
 #include "support/WorkDir.h"
 
 #include <QAction>
@@ -30,14 +31,6 @@
 
 namespace
 {
-QStringList visibleTabs(const TMainForm& w)
-{
-    QStringList t;
-    for (int i = 0; i < w.PageControl->count(); ++i)
-        if (w.PageControl->isTabVisible(i)) t << w.PageControl->tabText(i);
-    return t;
-}
-
 const QStringList Working = {"Network", "G50", "BACnet", "Unit Names", "Diagnostics"};
 
 void typeAddress(TMainForm& w, const QStringList& parts)
@@ -79,7 +72,7 @@ class TestConnection : public QObject
     void waitDisconnected()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!w->CloseConnection1->isEnabled(), 5000);
-        QCOMPARE(visibleTabs(*w), QStringList({"Choose Connection"}));
+        QCOMPARE(VisibleTabs(w->PageControl), QStringList({"Choose Connection"}));
         QVERIFY(!w->Timer1.isActive() && !w->Timer2.isActive());
         QVERIFY(w->isEnabled());
     }
@@ -104,8 +97,8 @@ private slots:
         sim.unit().setRegisters(21, 0, QVector<quint16>(40, 1));
         if (!connectTcp(sim, "127.0.0.21")) QSKIP("port 502 cannot be bound here (needs root)");
         QCOMPARE(messages->texts(), QStringList());
-        QCOMPARE(visibleTabs(*w), Working);
-        QCOMPARE(w->PageControl->currentIndex(), int(TMainForm::NetworkTab));
+        QCOMPARE(VisibleTabs(w->PageControl), Working);
+        QCOMPARE(w->PageControl->currentIndex(), int(NetworkTab));
         QCOMPARE(w->StatusPanels[0]->text(), QString(" IP Address: 127.0.0.21"));
         QVERIFY(w->CloseConnection1->isEnabled());
         QVERIFY(w->UpgradeFirmware1->isVisible() && w->UpgradeSeparator->isVisible());
@@ -145,7 +138,7 @@ private slots:
         sim.unit().setRegisters(21, 0, QVector<quint16>(40, 0));
         w->ConnPage->ViaComButton->click();
         QCOMPARE(messages->texts(), QStringList());
-        QCOMPARE(visibleTabs(*w), Working);
+        QCOMPARE(VisibleTabs(w->PageControl), Working);
         QCOMPARE(w->StatusPanels[0]->text(), QString(" Port: COM1"));
         QVERIFY(w->SerialPort && w->SerialPort->IsOpen());
         QVERIFY(!w->UpgradeFirmware1->isVisible());
@@ -222,7 +215,7 @@ private slots:
                  QStringList({"Unable To Open Comms Port [COM3].\rPlease Select Another."}));
         QCOMPARE(messages->messages().at(0).kind, MsgKind::Warning);
         QCOMPARE(w->SerialPort, nullptr);
-        QCOMPARE(visibleTabs(*w), QStringList({"Choose Connection"}));
+        QCOMPARE(VisibleTabs(w->PageControl), QStringList({"Choose Connection"}));
         QVERIFY(w->isEnabled());
     }
 
@@ -235,7 +228,7 @@ private slots:
         QCOMPARE(messages->texts(), QStringList({"File Handle is not a Comm Handle."}));
         QCOMPARE(messages->messages().at(0).kind, MsgKind::Error);
         QCOMPARE(w->SerialPort, nullptr);
-        QCOMPARE(visibleTabs(*w), QStringList({"Choose Connection"}));
+        QCOMPARE(VisibleTabs(w->PageControl), QStringList({"Choose Connection"}));
         QVERIFY(w->isEnabled());
     }
 
@@ -248,7 +241,7 @@ private slots:
         QVERIFY(!w->MBTcpClient.isOpen());
         QCOMPARE(w->State().UnitAddressText, QString("127.0.0.99"));
         QVERIFY(QString(dir->read("VM_KRX_Cfg.Ini")).contains("IP_Address=192.168.1.1"));
-        QCOMPARE(visibleTabs(*w), QStringList({"Choose Connection"}));
+        QCOMPARE(VisibleTabs(w->PageControl), QStringList({"Choose Connection"}));
         QVERIFY(w->isEnabled());
     }
 

@@ -15,6 +15,7 @@
 #include "status/ActivityIndicator.h"
 #include "status/DiagnosticsPage.h"
 #include "support/MessageRecorder.h"
+#include "support/WindowQueries.h"
 #include "support/WorkDir.h"
 
 #include <QAccessible>
@@ -38,14 +39,6 @@ class TestMainWindow : public QObject
     std::unique_ptr<WorkDir> dir;
     std::unique_ptr<TMainForm> w;
 
-    QStringList visibleTabs() const
-    {
-        QStringList t;
-        for (int i = 0; i < w->PageControl->count(); ++i)
-            if (w->PageControl->isTabVisible(i)) t << w->PageControl->tabText(i);
-        return t;
-    }
-
 private slots:
     void init()
     {
@@ -61,8 +54,8 @@ private slots:
     void startsDisconnected()
     {
         QCOMPARE(w->windowTitle(), QString("Velmora KRX-50 Configuration....."));
-        QCOMPARE(visibleTabs(), QStringList({"Choose Connection"}));
-        QCOMPARE(w->PageControl->currentIndex(), int(TMainForm::ConnectionTab));
+        QCOMPARE(VisibleTabs(w->PageControl), QStringList({"Choose Connection"}));
+        QCOMPARE(w->PageControl->currentIndex(), int(ConnectionTab));
         QCOMPARE(w->StatusPanels[0]->text(), QString(" Port:"));
         QCOMPARE(w->StatusPanels[1]->text(), QString());
         QVERIFY(!w->CloseConnection1->isEnabled());
@@ -215,13 +208,13 @@ private slots:
     void changedMarkHighlightsTheTab()
     {
         QTabBar* bar = w->PageControl->tabBar();
-        const QColor plain = bar->tabTextColor(TMainForm::G50Tab);
+        const QColor plain = bar->tabTextColor(G50Tab);
         w->Marks().setMarked(ConfigPageId::G50, true);
-        QVERIFY(bar->tabTextColor(TMainForm::G50Tab) != plain);
+        QVERIFY(bar->tabTextColor(G50Tab) != plain);
         QVERIFY(w->G50Pg->SendButton()->isEnabled());
         QVERIFY(w->Marks().anyMarked());
         w->Marks().setMarked(ConfigPageId::G50, false);
-        QCOMPARE(bar->tabTextColor(TMainForm::G50Tab), plain);
+        QCOMPARE(bar->tabTextColor(G50Tab), plain);
         QVERIFY(!w->Marks().anyMarked());
     }
 

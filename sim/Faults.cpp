@@ -77,13 +77,13 @@ QString FaultRule::toString() const
     return text;
 }
 
-std::optional<FaultRule> FaultRule::parse(const QString& spec, QString* error)
+std::optional<FaultRule> FaultRule::parse(const QString& text, QString* error)
 {
     auto fail = [&](const QString& why) -> std::optional<FaultRule> {
-        if (error) *error = QStringLiteral("fault \"%1\": %2").arg(spec, why);
+        if (error) *error = QStringLiteral("fault \"%1\": %2").arg(text, why);
         return std::nullopt;
     };
-    const QStringList parts = spec.split(QLatin1Char(','));
+    const QStringList parts = text.split(QLatin1Char(','));
     const QString head = parts.value(0).trimmed();
     const QString name = head.section(QLatin1Char(':'), 0, 0);
     const QString paramText = head.section(QLatin1Char(':'), 1);

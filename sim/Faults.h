@@ -34,7 +34,7 @@ struct FaultRule {
     QString toString() const;
 
     // KIND[:PARAM][,every=N][,unit=U][,function=F]
-    static std::optional<FaultRule> parse(const QString& spec, QString* error = nullptr);
+    static std::optional<FaultRule> parse(const QString& text, QString* error = nullptr);
     static QString kindName(FaultKind kind);
     static QString syntaxHelp();
 };

@@ -163,7 +163,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("fault"),
          QStringLiteral("Inject a fault (kinds above); may be given several times. "
                         "Example: --fault delay:2000,every=3,unit=21,function=107"),
-         QStringLiteral("SPEC")},
+         QStringLiteral("RULE")},
     };
     parser.addOptions(options);
     parser.process(app);
@@ -189,9 +189,9 @@ int main(int argc, char* argv[])
     unit.enforceNetworkLock = parser.isSet(QStringLiteral("enforce-lock"));
 
     QList<FaultRule> faults;
-    for (const QString& spec : parser.values(QStringLiteral("fault"))) {
+    for (const QString& text : parser.values(QStringLiteral("fault"))) {
         QString error;
-        const auto rule = FaultRule::parse(spec, &error);
+        const auto rule = FaultRule::parse(text, &error);
         if (!rule) die(error);
         faults.append(*rule);
     }

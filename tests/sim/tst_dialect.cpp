@@ -253,9 +253,9 @@ private slots:
         QCOMPARE(mbap::frameLength(buffer), length);
     }
 
-    void faultSpecs_data()
+    void faultRuleTexts_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("normalised");
         QTest::newRow("silence") << "silence" << true << "silence";
@@ -273,18 +273,18 @@ private slots:
         QTest::newRow("negative") << "delay:-5" << false << "";
     }
 
-    void faultSpecs()
+    void faultRuleTexts()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, text);
         QFETCH(bool, valid);
         QFETCH(QString, normalised);
         QString error;
-        const auto rule = FaultRule::parse(spec, &error);
+        const auto rule = FaultRule::parse(text, &error);
         QCOMPARE(rule.has_value(), valid);
         if (valid)
             QCOMPARE(rule->toString(), normalised);
         else
-            QVERIFY(error.contains(spec));
+            QVERIFY(error.contains(text));
     }
 
     void faultPlanCountsOnlyMatchingRequests()

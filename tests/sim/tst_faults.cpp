@@ -28,10 +28,10 @@ class TestFaults : public QObject
     Q_OBJECT
     SimFixture f;
 
-    void setFault(const QString& spec)
+    void setFault(const QString& text)
     {
-        const auto rule = FaultRule::parse(spec);
-        QVERIFY2(rule, qPrintable(spec));
+        const auto rule = FaultRule::parse(text);
+        QVERIFY2(rule, qPrintable(text));
         f.sim->setFault(*rule);
     }
 
@@ -41,7 +41,7 @@ private slots:
 
     void shapesTheReply_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("overTcp");
         QTest::addColumn<int>("expect");
         QTest::addColumn<QByteArray>("expected");
@@ -77,12 +77,12 @@ private slots:
 
     void shapesTheReply()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, text);
         QFETCH(bool, overTcp);
         QFETCH(int, expect);
         QFETCH(QByteArray, expected);
         QFETCH(int, extra);
-        setFault(spec);
+        setFault(text);
         const int want = expected.isEmpty() ? 1 : expected.size() + extra;
         const QByteArray got = f.ask(overTcp, 19, Request, want, expected.isEmpty() ? 400 : 2000);
         // Nothing more follows what was expected.
@@ -124,7 +124,7 @@ private slots:
         // The fault is named in the log, and clearing it brings the plain reply back.
         bool logged = false;
         for (const auto& e : f.sim->traffic())
-            logged = logged || e.meaning.contains("[fault " + spec.section(':', 0, 0));
+            logged = logged || e.meaning.contains("[fault " + text.section(':', 0, 0));
         QVERIFY(logged);
         f.sim->clearFaults();
         if (expect == Closed) QVERIFY(f.tcp.connectTo("127.0.0.1", f.port));
@@ -136,7 +136,7 @@ private slots:
     // Faults by which the unit never takes the request in leave the registers alone.
     void droppedRequestsChangeNothing_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("overTcp");
         QTest::newRow("silence tcp") << "silence" << true;
         QTest::newRow("exception rtu") << "exception:4" << false;
@@ -146,12 +146,12 @@ private slots:
 
     void droppedRequestsChangeNothing()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, text);
         QFETCH(bool, overTcp);
-        setFault(spec);
+        setFault(text);
         f.ask(overTcp, 20, raw::writeOnePdu(103, 100, 7), 12, 400);
         const bool written = f.sim->registerValue(20, 100) == 7;
-        QCOMPARE(written, !FaultRule::parse(spec)->dropsRequest());
+        QCOMPARE(written, !FaultRule::parse(text)->dropsRequest());
     }
 
     void delayHoldsTheReply_data()

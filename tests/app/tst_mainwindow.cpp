@@ -172,6 +172,7 @@ private slots:
         QTest::newRow("extra argument ignored") << QStringList{"vm", code, "x"} << true;
         QTest::newRow("one character short") << QStringList{"vm", code.chopped(1)} << false;
         QTest::newRow("one character more") << QStringList{"vm", code + "x"} << false;
+        QTest::newRow("written out, other case") << QStringList{"vm", "KRX50VELM7SV"} << true;
     }
     void serviceCode()
     {

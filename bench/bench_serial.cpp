@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/RegisterAccess.h"
-#include "app/RegisterMap.h"
+#include "unit/RegisterMap.h"
 #include "link/ResultCode.h"
 #include "link/VexlComms.h"
 #include "platform/TcpClient.h"

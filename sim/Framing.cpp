@@ -1,6 +1,6 @@
 #include "sim/Framing.h"
 
-#include "app/RegisterMap.h"
+#include "unit/RegisterMap.h"
 #include "link/ModBusCrc.h"
 
 namespace krxsim

@@ -1,6 +1,6 @@
 #include "sim/RegisterSpace.h"
 
-#include "app/RegisterMap.h"
+#include "unit/RegisterMap.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #include "sim/SimCore.h"
 
-#include "app/RegisterMap.h"
+#include "unit/RegisterMap.h"
 
 #include <QFile>
 #include <QJsonDocument>

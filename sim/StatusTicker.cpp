@@ -1,6 +1,6 @@
 #include "sim/StatusTicker.h"
 
-#include "app/RegisterMap.h"
+#include "unit/RegisterMap.h"
 
 namespace krxsim
 {

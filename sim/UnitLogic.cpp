@@ -1,6 +1,6 @@
 #include "sim/UnitLogic.h"
 
-#include "app/RegisterMap.h"
+#include "unit/RegisterMap.h"
 
 #include <QStringList>
 

@@ -7,7 +7,7 @@
 #include "app/MessageDialog.h"
 #include "app/PageIndex.h"
 #include "app/RegisterAccess.h"
-#include "app/RegisterMap.h"
+#include "unit/RegisterMap.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "link/ModBusTCPPro.h"

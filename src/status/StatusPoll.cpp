@@ -3,7 +3,7 @@
 #include "app/AppContext.h"
 #include "app/MessageDialog.h"
 #include "app/RegisterAccess.h"
-#include "app/RegisterMap.h"
+#include "unit/RegisterMap.h"
 #include "app/SharedState.h"
 #include "link/ResultCode.h"
 #include "status/StatusDecode.h"

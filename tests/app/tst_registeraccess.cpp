@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/RegisterAccess.h"
-#include "app/RegisterMap.h"
+#include "unit/RegisterMap.h"
 #include "link/ModBusPro.h"
 #include "link/ResultCode.h"
 #include "link/VexlComms.h"

@@ -3,7 +3,7 @@
 #include "app/AppContext.h"
 #include "app/ChangeMarks.h"
 #include "app/ConnectionPage.h"
-#include "app/IntegerText.h"
+#include "unit/IntegerText.h"
 #include "app/MessageDialog.h"
 #include "app/PageIndex.h"
 #include "app/RegisterAccess.h"

@@ -1,6 +1,6 @@
 #include "app/Settings.h"
 
-#include "app/IntegerText.h"
+#include "unit/IntegerText.h"
 #include "app/SharedState.h"
 #include "link/ModBusTCPPro.h"
 #include "platform/IniFile.h"

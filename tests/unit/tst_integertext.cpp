@@ -1,4 +1,4 @@
-#include "app/IntegerText.h"
+#include "unit/IntegerText.h"
 
 #include <QTest>
 

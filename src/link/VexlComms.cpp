@@ -177,14 +177,16 @@ std::uint16_t TRxMatcher::CopyMessage(std::uint16_t condnum, std::uint8_t* dest,
     }
     const TRxConditionItem& item = conditions->Item(condnum - 1);
     const int newest = std::min<int>(pos, static_cast<int>(buffer.size()));
-    auto copy = [&](int from, int to) {
-        for (int i = std::max(from, 0); i < to && i < newest && copied < maximum; ++i)
+    // Section ends in 64 bits: a count near INT_MAX must mean "to the end", not wrap.
+    using Index = long long;
+    auto copy = [&](Index from, Index to) {
+        for (Index i = std::max<Index>(from, 0); i < to && i < newest && copied < maximum; ++i)
             dest[copied++] = buffer[static_cast<std::size_t>(i)];
     };
-    const int before = item.CountBefore;
-    const int between = item.CountBetween;
+    const Index before = item.CountBefore;
+    const Index between = item.CountBetween;
     copy(pre >= 0 ? before - pre : 0, before);
-    int at = before;
+    Index at = before;
     if (mid > 0) {
         copy(before, before + mid);
         at = before + between;

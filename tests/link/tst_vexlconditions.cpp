@@ -1,5 +1,6 @@
 // Receive conditions and the receive buffer, without any device.
 #include <QTest>
+#include <limits>
 
 #include "link/VexlComms.h"
 
@@ -234,6 +235,11 @@ void TestVexlConditions::copyMessage_data()
     QTest::newRow("maximum cuts") << rx << 4 << 0 << -1 << -1 << rx.mid(2, 4);
     QTest::newRow("maximum 0") << rx << 0 << 0 << -1 << -1 << Bytes();
     QTest::newRow("nothing before, nothing else") << rx << 200 << 0 << 0 << 0 << Bytes();
+    // Counts near INT_MAX mean "as far as there is", never a wrapped end.
+    constexpr int huge = std::numeric_limits<int>::max();
+    QTest::newRow("post INT_MAX") << rx << 200 << 0 << -1 << huge << rx.mid(2);
+    QTest::newRow("mid INT_MAX") << rx << 200 << 0 << huge << 0 << rx.mid(2);
+    QTest::newRow("pre INT_MAX") << rx << 200 << huge << 0 << 0 << rx.mid(0, 2);
 }
 
 void TestVexlConditions::copyMessage()

@@ -332,6 +332,13 @@ void TMainForm::Exit1Click()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // Locked means an exchange is under way (identification, a page action); the
+    // window manager's close still arrives then, and accepting it would leave the
+    // connection to complete with no window. The busy window already says why.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     if (CloseConnection1->isEnabled()) {
         ShowMessageDialog(QStringLiteral("Please close the connection before exiting the "
                                          "application."),

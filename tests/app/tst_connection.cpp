@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace
 {
@@ -187,6 +188,25 @@ private slots:
         QCOMPARE(messages->messages().at(0).kind, MsgKind::Error);
         QCOMPARE(sim.requests().size(), 2);
         QCOMPARE(w->SerialPort, nullptr);
+        waitDisconnected();
+    }
+
+    void closeDuringIdentificationIsRefused()
+    {
+        SimHarness sim;
+        QVERIFY2(sim.startPty(1), qPrintable(sim.error()));
+        sim.unit().setFault(krxsim::FaultRule{krxsim::FaultKind::Delay, 1500});
+        bool closedDuring = true;
+        QTimer::singleShot(700, w.get(), [&] {
+            QVERIFY(!w->isEnabled()); // locked while the unit is interrogated
+            closedDuring = w->close();
+        });
+        w->ConnPage->ViaComButton->click();
+        QVERIFY(!closedDuring);
+        QVERIFY(w->isVisible());
+        QCOMPARE(VisibleTabs(w->PageControl), Working);
+        QCOMPARE(messages->texts(), QStringList());
+        w->CloseConnection1->trigger();
         waitDisconnected();
     }
 

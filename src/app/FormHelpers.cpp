@@ -1,6 +1,7 @@
 #include "app/FormHelpers.h"
 
 #include "app/MessageDialog.h"
+#include "app/OctetRowKeys.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -34,6 +35,7 @@ OctetRow MakeOctetRow(QWidget* parent, const QString& objectPrefix, const QStrin
         h->addWidget(e);
     }
     h->addStretch(1);
+    new OctetRowKeys(r.fields, r.row);
     return r;
 }
 

@@ -3,11 +3,9 @@
 #include "app/AppContext.h"
 #include "app/ChangeMarks.h"
 #include "app/ConnectionPage.h"
-#include "unit/IntegerText.h"
 #include "app/MessageDialog.h"
 #include "app/PageIndex.h"
 #include "app/RegisterAccess.h"
-#include "unit/RegisterMap.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "link/ModBusTCPPro.h"
@@ -18,6 +16,8 @@
 #include "platform/TcpClient.h"
 #include "status/StatusDisplay.h"
 #include "tools/PingDisp.h"
+#include "unit/IntegerText.h"
+#include "unit/RegisterMap.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,6 +30,12 @@
 
 namespace
 {
+// A COM number stands for a device the user cannot see: name it, and why it failed.
+QString withReason(const QString& message, const QString& reason)
+{
+    return reason.isEmpty() ? message : message + u'\r' + reason;
+}
+
 const QString NoReply = QStringLiteral("No Reply From Unit. Terminating Connection...");
 const QString WrongProduct =
     QStringLiteral("This unit is not a Velmora KRX-50. Terminating Connection...");
@@ -68,16 +74,19 @@ void Connection::ViaComClick()
         opened = port->OpenPort();
     } catch (const ECommsError& e) {
         // Something that is not a serial device: say so in its own words.
+        const QString why = port->OpenFailure();
         releaseSerialPort();
-        ShowMessageDialog(e.Message(), MsgKind::Error, MsgButtons::Ok);
+        ShowMessageDialog(withReason(e.Message(), why), MsgKind::Error, MsgButtons::Ok);
         context_.UnlockControls();
         return;
     }
     if (!opened) {
+        const QString why = port->OpenFailure();
         releaseSerialPort();
-        ShowMessageDialog(QStringLiteral("Unable To Open Comms Port [COM%1].\rPlease Select "
-                                         "Another.")
-                              .arg(state.CommPortNumber),
+        ShowMessageDialog(withReason(QStringLiteral("Unable To Open Comms Port [COM%1].\rPlease "
+                                                    "Select Another.")
+                                         .arg(state.CommPortNumber),
+                                     why),
                           MsgKind::Warning, MsgButtons::Ok);
         context_.UnlockControls();
         return;

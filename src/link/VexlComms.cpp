@@ -234,9 +234,17 @@ TVexlComms::~TVexlComms()
 bool TVexlComms::OpenPort()
 {
     if (device.IsOpen()) throw ECommsError("Already have a Comm File Open");
+    openFailure.clear();
     const QString path = ComPortDevice(portNumber);
-    if (path.isEmpty()) return false;
-    switch (device.Open(path.toLocal8Bit().toStdString())) {
+    if (path.isEmpty()) {
+        openFailure = QStringLiteral("COM%1: no device stands for this port").arg(portNumber);
+        return false;
+    }
+    const SerialOpenResult opened = device.Open(path.toLocal8Bit().toStdString());
+    if (opened != SerialOpenResult::Opened)
+        openFailure = path + QStringLiteral(": ") +
+                      QString::fromStdString(DescribeOpenError(device.OpenError()));
+    switch (opened) {
     case SerialOpenResult::Failed:
         return false;
     case SerialOpenResult::NotTerminal:

@@ -183,6 +183,9 @@ public:
     void SetRxBufferSize(quint16 size) { rxBufferSize = size; }
 
     bool OpenPort();
+    // After OpenPort failed or threw: the device and why, e.g. "/dev/ttyS0: in use by
+    // another program".
+    QString OpenFailure() const { return openFailure; }
     void ClosePort();
     bool IsOpen() const { return device.IsOpen(); }
 
@@ -210,6 +213,7 @@ private:
     void StopThread();
 
     int portNumber = 1;
+    QString openFailure;
     quint32 baudRate = 9600;
     quint8 dataBits = 8;
     TStopBits stopBits = sb1;

@@ -1,6 +1,7 @@
 #include "platform/SerialPort.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -68,21 +69,47 @@ bool IsHangUp(int error)
 SerialOpenResult SerialDevice::Open(const std::string& path)
 {
     Close();
+    openError = 0;
     const int handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0) return SerialOpenResult::Failed;
+    if (handle < 0) {
+        openError = errno;
+        return SerialOpenResult::Failed;
+    }
     termios probe{};
     if (::tcgetattr(handle, &probe) != 0) {
+        openError = ENOTTY;
         ::close(handle);
         return SerialOpenResult::NotTerminal;
     }
     // TIOCEXCL does not stop a privileged second opener; the lock does, for
     // every program that takes it the same way.
     if (::flock(handle, LOCK_EX | LOCK_NB) != 0 || ::ioctl(handle, TIOCEXCL) != 0) {
+        openError = (errno == EWOULDBLOCK || errno == EBUSY) ? EBUSY : errno;
         ::close(handle);
         return SerialOpenResult::Failed;
     }
     fd = handle;
     return SerialOpenResult::Opened;
+}
+
+std::string DescribeOpenError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return "missing (no such device)";
+    case EBUSY:
+        return "in use by another program";
+    case EACCES:
+    case EPERM:
+        return "no permission (join the group dialout: sudo usermod -aG dialout \"$USER\", "
+               "then log in again)";
+    case ENOTTY:
+        return "not a serial device";
+    default:
+        return std::strerror(error);
+    }
 }
 
 void SerialDevice::Close()

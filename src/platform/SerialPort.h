@@ -34,6 +34,9 @@ public:
     SerialDevice& operator=(const SerialDevice&) = delete;
 
     SerialOpenResult Open(const std::string& path);
+    // Why the last Open did not succeed, as an errno value (EBUSY when another
+    // program holds the lock, ENOTTY for a device that is no terminal); 0 after success.
+    int OpenError() const { return openError; }
     void Close();
     bool IsOpen() const { return fd >= 0; }
     int Handle() const { return fd; }
@@ -46,7 +49,12 @@ public:
 
 private:
     int fd = -1;
+    int openError = 0;
 };
+
+// The reason an open failed, in the user's words: missing, in use, no permission
+// (with the way into the dialout group), not a serial device, or the system's text.
+std::string DescribeOpenError(int error);
 
 // Discards what has been received and not read yet.
 void PurgeReceive(int deviceFd);

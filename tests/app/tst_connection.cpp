@@ -9,6 +9,7 @@
 #include "link/VexlComms.h"
 #include "pages/BacnetPage.h"
 #include "pages/NetworkPage.h"
+#include "platform/SerialPort.h"
 #include "status/CoverPanel.h"
 #include "status/DiagnosticsPage.h"
 #include "status/G50StatusGroup.h"
@@ -222,31 +223,44 @@ private slots:
         waitDisconnected();
     }
 
+    void comPortThatWillNotOpen_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kind");
+        const QString unable = "Unable To Open Comms Port [COM3].\rPlease Select Another.\r";
+        QTest::newRow("missing") << "no-such-device" << unable + "%1: missing (no such device)"
+                                 << int(MsgKind::Warning);
+        QTest::newRow("in use") << "busy" << unable + "%1: in use by another program"
+                                << int(MsgKind::Warning);
+        QTest::newRow("regular file")
+            << "plain-file"
+            << "File Handle is not a Comm Handle.\r%1: not a serial device" << int(MsgKind::Error);
+    }
     void comPortThatWillNotOpen()
     {
-        qputenv("KRX_COM3", dir->file("no-such-device").toLocal8Bit());
+        QFETCH(QString, device);
+        QFETCH(QString, message);
+        QFETCH(int, kind);
+        QString path = dir->file(device);
+        SimHarness holder;
+        SerialDevice held;
+        if (device == "plain-file") dir->write(device, "not a tty");
+        if (device == "busy") {
+            // Another program holds the line, as a second copy of the tool would.
+            QVERIFY2(holder.startPty(7), qPrintable(holder.error()));
+            path = qEnvironmentVariable("KRX_COM7");
+            QCOMPARE(held.Open(path.toStdString()), SerialOpenResult::Opened);
+        }
+        qputenv("KRX_COM3", path.toLocal8Bit());
         w->ConnPage->ComPortList->setCurrentIndex(2);
         emit w->ConnPage->ComPortList->activated(2);
         QCOMPARE(w->State().CommPortNumber, 3);
         QVERIFY(QString(dir->read("VM_KRX_Cfg.Ini")).contains("Comms_Port=3"));
         w->ConnPage->ViaComButton->click();
         qunsetenv("KRX_COM3");
-        QCOMPARE(messages->texts(),
-                 QStringList({"Unable To Open Comms Port [COM3].\rPlease Select Another."}));
-        QCOMPARE(messages->messages().at(0).kind, MsgKind::Warning);
-        QCOMPARE(w->SerialPort, nullptr);
-        QCOMPARE(VisibleTabs(w->PageControl), QStringList({"Choose Connection"}));
-        QVERIFY(w->isEnabled());
-    }
-
-    void comPortThatIsNotASerialDevice()
-    {
-        dir->write("plain-file", "not a tty");
-        qputenv("KRX_COM1", dir->file("plain-file").toLocal8Bit());
-        w->ConnPage->ViaComButton->click();
-        qunsetenv("KRX_COM1");
-        QCOMPARE(messages->texts(), QStringList({"File Handle is not a Comm Handle."}));
-        QCOMPARE(messages->messages().at(0).kind, MsgKind::Error);
+        QCOMPARE(messages->texts(), QStringList({message.arg(path)}));
+        QCOMPARE(int(messages->messages().at(0).kind), kind);
         QCOMPARE(w->SerialPort, nullptr);
         QCOMPARE(VisibleTabs(w->PageControl), QStringList({"Choose Connection"}));
         QVERIFY(w->isEnabled());

@@ -3,6 +3,8 @@
 #include "link/ResultCode.h"
 #include "link/VexlComms.h"
 
+#include <QPointer>
+
 namespace
 {
 
@@ -29,12 +31,14 @@ std::uint16_t AppendCrc(std::uint8_t* frame, std::uint16_t length)
 }
 
 // The normal and the exception reply, attached to the component for one exchange.
+// The component may be deleted by a handler that runs during the wait; from then
+// on the exchange leaves it alone and fails.
 class ReplyConditions
 {
 public:
     ReplyConditions(TVexlComms& comms, std::uint8_t unit, std::uint8_t function,
                     std::uint16_t normalAfter)
-        : comms(comms)
+        : comms(&comms)
     {
         const std::uint8_t exception = function | ExceptionBit;
         list.AddCondition(1, &unit, false, 1, &function, false, 0, 1, normalAfter);
@@ -42,22 +46,29 @@ public:
         comms.AttachConditions(&list);
         comms.ResetConditions();
     }
-    ~ReplyConditions() { comms.DetachConditions(); }
+    ~ReplyConditions()
+    {
+        if (comms) comms->DetachConditions();
+    }
     ReplyConditions(const ReplyConditions&) = delete;
     ReplyConditions& operator=(const ReplyConditions&) = delete;
 
     int Exchange(const std::uint8_t* frame, std::uint16_t length, std::uint16_t timeout)
     {
-        comms.Transmit(frame, length, timeout);
-        const int state = comms.WaitReply();
+        comms->Transmit(frame, length, timeout);
+        const int state = comms->WaitReply();
+        if (!comms) return ResultCode::Failure;
         if (state == ResultCode::Reply || state == ResultCode::Exception ||
             state == ResultCode::NoReply)
             return state;
         return ResultCode::Failure;
     }
 
+    // The component, or null once it has been deleted.
+    TVexlComms* Component() const { return comms.data(); }
+
 private:
-    TVexlComms& comms;
+    QPointer<TVexlComms> comms;
     TRxCondition list;
 };
 
@@ -99,7 +110,8 @@ int RtuReadRegisters(TVexlComms* comms, std::uint8_t unit, std::uint8_t function
     const int result = conditions.Exchange(frame, length, timeout);
     if (result != ResultCode::Reply) return result;
     std::uint8_t reply[ReplyBufferSize + 1];
-    const std::uint16_t got = comms->CopyMessage(1, reply, ReplyCopyMax, 0, -1, -1);
+    const std::uint16_t got =
+        conditions.Component()->CopyMessage(1, reply, ReplyCopyMax, 0, -1, -1);
     return UnpackRead(reply, got, function, count, values);
 }
 

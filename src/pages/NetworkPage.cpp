@@ -44,7 +44,7 @@ NetworkPage::NetworkPage(QWidget* parent)
     auto* macCaption = new QLabel(QStringLiteral("MAC Address"), group);
     MacLabel = new QLabel(QStringLiteral("00:00:00:00:00:00"), group);
     MacLabel->setObjectName(QStringLiteral("MACAddr_Lab"));
-    MacLabel->setAccessibleName(QStringLiteral("MAC Address"));
+    MacLabel->setAccessibleDescription(QStringLiteral("MAC Address"));
     SetButton = MakeButton(group, QStringLiteral("SetMAC_Btn"), QStringLiteral("Set"));
     SetButton->setFocusPolicy(Qt::NoFocus);
     SetButton->setFixedWidth(SetButton->fontMetrics().horizontalAdvance(QStringLiteral("Set")) +
@@ -57,7 +57,7 @@ NetworkPage::NetworkPage(QWidget* parent)
     auto* fwCaption = new QLabel(QStringLiteral("Firmware Version"), group);
     FirmwareLabel = new QLabel(QStringLiteral("KT???? v?.??"), group);
     FirmwareLabel->setObjectName(QStringLiteral("Firmware_Lab"));
-    FirmwareLabel->setAccessibleName(QStringLiteral("Firmware Version"));
+    FirmwareLabel->setAccessibleDescription(QStringLiteral("Firmware Version"));
     grid->addWidget(fwCaption, r, 0);
     grid->addWidget(FirmwareLabel, r++, 1, 1, 2);
     grid->setColumnStretch(2, 1);

@@ -1,5 +1,6 @@
 #include "status/ActivityIndicator.h"
 
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,17 +15,51 @@ const QPixmap& tick()
 }
 } // namespace
 
+// The lamp's picture, known to the accessibility factory by its type.
+class LampPicture : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    bool lit = false;
+};
+
+namespace
+{
+// A screen reader hears the lamp as a read-only check box, ticked while lit.
+class LampAccessible : public QAccessibleWidget
+{
+public:
+    explicit LampAccessible(LampPicture* lamp) : QAccessibleWidget(lamp, QAccessible::CheckBox) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = static_cast<const LampPicture*>(widget())->lit;
+        s.readOnly = true;
+        return s;
+    }
+};
+
+QAccessibleInterface* lampFactory(const QString&, QObject* object)
+{
+    if (auto* lamp = dynamic_cast<LampPicture*>(object)) return new LampAccessible(lamp);
+    return nullptr;
+}
+} // namespace
+
 ActivityIndicator::ActivityIndicator(const QString& objectName, const QString& caption,
                                      QWidget* parent)
     : QWidget(parent)
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(lampFactory), true);
+    Q_UNUSED(factoryInstalled);
     setObjectName(objectName);
     auto* lamp = new QWidget(this);
     lamp->setFixedSize(16, 16);
     auto* socket = new QFrame(lamp);
     socket->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     socket->setGeometry(4, 4, 8, 8);
-    picture_ = new QLabel(lamp);
+    picture_ = new LampPicture(lamp);
     picture_->setObjectName(objectName + QStringLiteral("_Img"));
     picture_->setGeometry(0, 0, 16, 16);
     picture_->setAccessibleName(caption);
@@ -42,10 +77,16 @@ ActivityIndicator::ActivityIndicator(const QString& objectName, const QString& c
 
 void ActivityIndicator::setLit(bool lit)
 {
-    lit_ = lit;
+    const bool changed = lit != picture_->lit;
+    picture_->lit = lit;
     picture_->setPixmap(lit ? tick() : QPixmap());
-    picture_->setAccessibleDescription(lit ? QStringLiteral("on") : QStringLiteral("off"));
     picture_->repaint();
+    if (changed) {
+        QAccessible::State checked;
+        checked.checked = true;
+        QAccessibleStateChangeEvent event(picture_, checked);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ActivityIndicator::setCaptionEnabled(bool enabled)
@@ -56,4 +97,9 @@ void ActivityIndicator::setCaptionEnabled(bool enabled)
 bool ActivityIndicator::isCaptionEnabled() const
 {
     return caption_->isEnabled();
+}
+
+bool ActivityIndicator::isLit() const
+{
+    return picture_->lit;
 }

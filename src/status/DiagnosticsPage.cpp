@@ -19,7 +19,8 @@ QLabel* valueLabel(QWidget* parent, const QString& name, const QString& text,
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
-    l->setAccessibleName(caption);
+    // Qt names a label after its text, so a screen reader reads the value, then the caption.
+    l->setAccessibleDescription(caption);
     return l;
 }
 
@@ -76,6 +77,7 @@ QWidget* DiagnosticsPage::buildNetworkActivity()
                               QStringLiteral("Current Receive Buffer Usage"));
     rxGrid->addWidget(RxUsageLabel, 1, 1);
     RxUsageBar = smoothBar(rx, QStringLiteral("RxUsage_ProgBar"), 0, 100, 0);
+    RxUsageBar->setAccessibleName(QStringLiteral("Receive Buffer Usage"));
     rxGrid->addWidget(RxUsageBar, 2, 0, 1, 2);
     rxGrid->setColumnStretch(1, 1);
     page->addWidget(rx);

@@ -10,6 +10,9 @@ G50StatusGroup::G50StatusGroup(QWidget* parent) : QGroupBox(QStringLiteral(" G50
     G50LinkLabel->setObjectName(QStringLiteral("G50Link_Lab"));
     MnetLabel = new QLabel(QStringLiteral("Mnet Comms State Unknown"), this);
     MnetLabel->setObjectName(QStringLiteral("Mnet_Lab"));
+    // Their texts are the values; these say what they are about.
+    G50LinkLabel->setAccessibleDescription(QStringLiteral("G50 Comms Link"));
+    MnetLabel->setAccessibleDescription(QStringLiteral("Mnet Comms State"));
     for (QLabel* l : {G50LinkLabel, MnetLabel}) {
         QFont f = l->font();
         f.setBold(true);

@@ -1,5 +1,7 @@
 #include "status/StatusDecode.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace StatusDecode
@@ -44,6 +46,17 @@ TxStrip LayoutTxStrip(int designedWidth, int count, const std::uint16_t* block)
     for (int i = 0; i < drawn; ++i)
         s.busy.append(block[RegTxBufferFirst + i] != 0);
     return s;
+}
+
+QString DescribeTxStrip(int count, const TxStrip& strip)
+{
+    QStringList cells;
+    for (int i = 0; i < strip.busy.size(); ++i)
+        cells << QStringLiteral("%1 %2").arg(i + 1).arg(strip.busy.at(i) ? QStringLiteral("busy")
+                                                                         : QStringLiteral("free"));
+    const QString head =
+        count == 1 ? QStringLiteral("1 buffer") : QStringLiteral("%1 buffers").arg(count);
+    return head + QStringLiteral(": ") + cells.join(QStringLiteral(", "));
 }
 
 SwitchState Switch1(std::uint16_t bits)

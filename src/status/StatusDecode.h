@@ -60,6 +60,8 @@ struct TxStrip {
 // Cells for count buffers across designedWidth pixels; only the states the block
 // holds are drawn. count must be above 0.
 TxStrip LayoutTxStrip(int designedWidth, int count, const std::uint16_t* block);
+// The strip in words for screen readers: "4 buffers: 1 busy, 2 free, 3 busy, 4 free".
+QString DescribeTxStrip(int count, const TxStrip& strip);
 
 struct SwitchState {
     Label state;

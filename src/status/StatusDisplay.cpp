@@ -98,6 +98,7 @@ void StatusDisplay::showTxBuffers(const std::uint16_t* block)
     p.end();
     d->TxStripImage->setFixedWidth(strip.imageWidth);
     d->TxStripImage->setPixmap(image);
+    d->TxStripImage->setAccessibleDescription(DescribeTxStrip(count, strip));
     d->TxStripFrame->setFixedWidth(strip.frameWidth);
 }
 

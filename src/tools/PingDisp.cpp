@@ -22,7 +22,7 @@ TPingForm::TPingForm(QWidget* parent) : QDialog(parent)
     top->addWidget(new QLabel(QStringLiteral("IP Address"), group));
     TargetLabel = new QLabel(group);
     TargetLabel->setObjectName(QStringLiteral("PingTarget_Lab"));
-    TargetLabel->setAccessibleName(QStringLiteral("IP Address"));
+    TargetLabel->setAccessibleDescription(QStringLiteral("IP Address"));
     TargetLabel->setStyleSheet(QStringLiteral("color: rgb(0,0,128); font-weight: bold;"));
     top->addWidget(TargetLabel, 1);
     Results = new QListWidget(group);

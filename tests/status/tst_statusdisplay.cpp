@@ -6,6 +6,7 @@
 #include "status/StatusDecode.h"
 #include "status/StatusDisplay.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -136,6 +137,8 @@ private slots:
         QVERIFY(diag->TxNotAvailable->isHidden());
         QCOMPARE(diag->TxStripImage->width(), 300);
         QCOMPARE(diag->TxStripFrame->width(), 301);
+        QCOMPARE(diag->TxStripImage->accessibleDescription(),
+                 QString("4 buffers: 1 busy, 2 free, 3 busy, 4 free"));
         const QImage img = diag->TxStripImage->pixmap().toImage();
         QCOMPARE(img.size(), QSize(300, 40));
         const QColor green(0, 128, 0), maroon(128, 0, 0), white(255, 255, 255);
@@ -163,6 +166,9 @@ private slots:
         display->Show(b.data());
         QCOMPARE(diag->TxBuffCountLabel->text(), QString("40"));
         QCOMPARE(diag->TxStripImage->width(), 15 * 20);
+        const QString described = diag->TxStripImage->accessibleDescription();
+        QVERIFY2(described.startsWith("40 buffers: 1 free, 2 free,"), qPrintable(described));
+        QVERIFY2(described.endsWith(", 15 free"), qPrintable(described));
     }
 
     void noTxBuffersCoversTheGroup()
@@ -174,6 +180,55 @@ private slots:
         display->Show(b.data());
         QVERIFY(!diag->TxNotAvailable->isHidden());
         QCOMPARE(diag->TxBuffCountLabel->text(), QString("2"));
+    }
+
+    void valueLabelsReadTheirValueAndCaption()
+    {
+        Block b{};
+        b[3] = 1;
+        b[18] = 12;
+        b[21] = 3;
+        b[22] = 2;
+        b[38] = 0x0705;
+        b[39] = 0x20;
+        display->Show(b.data());
+        const struct {
+            QLabel* label;
+            const char* caption;
+        } rows[] = {{diag->NicRevLabel, "NIC Revision ID"},
+                    {diag->PacketsLabel, "Received Packets Pending"},
+                    {diag->RxUsageLabel, "Current Receive Buffer Usage"},
+                    {diag->TxBuffCountLabel, "No. of Tx Buffers"},
+                    {diag->GroupPollLabel, "G50 Group Polled"},
+                    {diag->SwitchState[0], "Sw-1 state"},
+                    {diag->SwitchDescription[1], "Sw-2 description"},
+                    {g50->G50LinkLabel, "G50 Comms Link"},
+                    {g50->MnetLabel, "Mnet Comms State"}};
+        for (const auto& row : rows) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(row.label);
+            QVERIFY2(!row.label->text().isEmpty(), row.caption);
+            QCOMPARE(a->text(QAccessible::Name), row.label->text());
+            QCOMPARE(a->text(QAccessible::Description), QString(row.caption));
+        }
+    }
+
+    void lampsReadAsCheckedOrNot()
+    {
+        Block b{};
+        b[14] = 0x0011;
+        display->Show(b.data());
+        for (std::size_t i = 0; i < 5; ++i) {
+            ActivityIndicator* lamp = diag->G50Lamps[i];
+            auto* picture = lamp->findChild<QLabel*>(lamp->objectName() + "_Img");
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(picture);
+            QCOMPARE(a->role(), QAccessible::CheckBox);
+            QCOMPARE(a->text(QAccessible::Name), lamp->captionLabel()->text());
+            QCOMPARE(bool(a->state().checked), i == 0 || i == 4);
+        }
+        b[14] = 0x0002;
+        display->Show(b.data());
+        auto* found = diag->G50Lamps[1]->findChild<QLabel*>("G50Bit1_Img");
+        QVERIFY(QAccessible::queryAccessibleInterface(found)->state().checked);
     }
 
     void bitSwitches_data()

@@ -50,8 +50,8 @@ int startRequest(Frame& frame, int unit, std::uint8_t function, int size)
     return size;
 }
 
-// A complete late reply to one of the last few exchanges, well formed enough to be
-// skipped by its own length field.
+// The header of a late reply to one of the last few exchanges, well formed enough for
+// the frame to be skipped by its own length field.
 bool isLateFrame(const Frame& frame)
 {
     const auto age = static_cast<std::uint16_t>(TransactionId - word(frame, 0));

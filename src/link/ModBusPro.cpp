@@ -14,6 +14,7 @@ constexpr std::size_t ReplyBufferSize = 256;
 constexpr std::size_t WriteFrameSize = 50;
 constexpr std::uint16_t WriteReplyAfter = 7;     // function, four echoed bytes, CRC
 constexpr std::uint16_t ExceptionReplyAfter = 4; // function | 0x80, code, CRC
+constexpr std::uint16_t ExceptionReplySize = 1 + ExceptionReplyAfter; // unit byte first
 
 void PutWord(std::uint8_t* at, std::uint16_t value)
 {
@@ -30,6 +31,16 @@ std::uint16_t AppendCrc(std::uint8_t* frame, std::uint16_t length)
     return static_cast<std::uint16_t>(length + 2);
 }
 
+// The last two bytes are the CRC of the ones before them, low byte first.
+bool CrcRight(const std::uint8_t* frame, std::uint16_t length)
+{
+    if (length < 3) return false;
+    const std::uint16_t crc = RtuCrc16(frame, 0, static_cast<std::uint16_t>(length - 3));
+    return frame[length - 2] == (crc & 0xFF) && frame[length - 1] == (crc >> 8);
+}
+
+using ReplyBuffer = std::uint8_t[ReplyBufferSize + 1];
+
 // The normal and the exception reply, attached to the component for one exchange.
 // The component may be deleted by a handler that runs during the wait; from then
 // on the exchange leaves it alone and fails.
@@ -38,7 +49,7 @@ class ReplyConditions
 public:
     ReplyConditions(TVexlComms& comms, std::uint8_t unit, std::uint8_t function,
                     std::uint16_t normalAfter)
-        : comms(&comms)
+        : comms(&comms), normalSize(static_cast<std::uint16_t>(1 + normalAfter))
     {
         const std::uint8_t exception = function | ExceptionBit;
         list.AddCondition(1, &unit, false, 1, &function, false, 0, 1, normalAfter);
@@ -53,22 +64,27 @@ public:
     ReplyConditions(const ReplyConditions&) = delete;
     ReplyConditions& operator=(const ReplyConditions&) = delete;
 
-    int Exchange(const std::uint8_t* frame, std::uint16_t length, std::uint16_t timeout)
+    // A reply counts only as exactly one frame with a right CRC: line noise can match
+    // the conditions, and nothing else tells it from an answer. The reply is copied to
+    // `reply`, unit byte first.
+    int Exchange(const std::uint8_t* frame, std::uint16_t length, std::uint16_t timeout,
+                 ReplyBuffer& reply)
     {
         comms->Transmit(frame, length, timeout);
         const int state = comms->WaitReply();
         if (!comms) return ResultCode::Failure;
-        if (state == ResultCode::Reply || state == ResultCode::Exception ||
-            state == ResultCode::NoReply)
-            return state;
-        return ResultCode::Failure;
+        if (state == ResultCode::NoReply) return state;
+        if (state != ResultCode::Reply && state != ResultCode::Exception)
+            return ResultCode::Failure;
+        const std::uint16_t size = state == ResultCode::Reply ? normalSize : ExceptionReplySize;
+        const std::uint16_t got =
+            comms->CopyMessage(static_cast<std::uint16_t>(state), reply, ReplyCopyMax, 0, -1, -1);
+        return got == size && CrcRight(reply, got) ? state : ResultCode::Failure;
     }
-
-    // The component, or null once it has been deleted.
-    TVexlComms* Component() const { return comms.data(); }
 
 private:
     QPointer<TVexlComms> comms;
+    const std::uint16_t normalSize;
     TRxCondition list;
 };
 
@@ -77,18 +93,11 @@ bool Usable(const TVexlComms* comms)
     return comms && comms->IsOpen();
 }
 
-// Stores the registers only from a whole, consistent reply: right CRC, byte
-// count 2n and nothing behind the CRC.
-int UnpackRead(const std::uint8_t* reply, std::uint16_t length, std::uint8_t function,
-               std::uint16_t count, std::uint16_t* values)
+// A whole reply with a right CRC; its byte count must be 2n as well.
+int UnpackRead(const std::uint8_t* reply, std::uint8_t function, std::uint16_t count,
+               std::uint16_t* values)
 {
-    if (length < 5) return ResultCode::Failure;
-    const std::uint16_t crc = RtuCrc16(reply, 0, static_cast<std::uint16_t>(length - 3));
-    if (reply[length - 2] != (crc & 0xFF) || reply[length - 1] != (crc >> 8))
-        return ResultCode::Failure;
-    const unsigned byteCount = reply[2];
-    if (reply[1] != function || byteCount != 2u * count || length != byteCount + 5)
-        return ResultCode::Failure;
+    if (reply[1] != function || reply[2] != 2u * count) return ResultCode::Failure;
     for (std::uint16_t i = 0; i < count; ++i)
         values[i] = static_cast<std::uint16_t>(reply[3 + 2 * i] << 8 | reply[4 + 2 * i]);
     return ResultCode::Reply;
@@ -107,12 +116,10 @@ int RtuReadRegisters(TVexlComms* comms, std::uint8_t unit, std::uint8_t function
     const std::uint16_t length = AppendCrc(frame, 6);
 
     ReplyConditions conditions(*comms, unit, function, static_cast<std::uint16_t>(2 * count + 4));
-    const int result = conditions.Exchange(frame, length, timeout);
+    ReplyBuffer reply;
+    const int result = conditions.Exchange(frame, length, timeout, reply);
     if (result != ResultCode::Reply) return result;
-    std::uint8_t reply[ReplyBufferSize + 1];
-    const std::uint16_t got =
-        conditions.Component()->CopyMessage(1, reply, ReplyCopyMax, 0, -1, -1);
-    return UnpackRead(reply, got, function, count, values);
+    return UnpackRead(reply, function, count, values);
 }
 
 int RtuWriteRegister(TVexlComms* comms, std::uint8_t unit, std::uint8_t function, std::uint16_t reg,
@@ -125,7 +132,8 @@ int RtuWriteRegister(TVexlComms* comms, std::uint8_t unit, std::uint8_t function
     const std::uint16_t length = AppendCrc(frame, 6);
 
     ReplyConditions conditions(*comms, unit, function, WriteReplyAfter);
-    return conditions.Exchange(frame, length, timeout);
+    ReplyBuffer reply;
+    return conditions.Exchange(frame, length, timeout, reply);
 }
 
 int RtuWriteRegisters(TVexlComms* comms, std::uint8_t unit, std::uint8_t function,
@@ -143,5 +151,6 @@ int RtuWriteRegisters(TVexlComms* comms, std::uint8_t unit, std::uint8_t functio
     const std::uint16_t length = AppendCrc(frame, static_cast<std::uint16_t>(7 + 2 * count));
 
     ReplyConditions conditions(*comms, unit, function, WriteReplyAfter);
-    return conditions.Exchange(frame, length, timeout);
+    ReplyBuffer reply;
+    return conditions.Exchange(frame, length, timeout, reply);
 }

@@ -19,6 +19,12 @@ constexpr std::uint16_t MaxWriteCount = (FrameSize - 13) / 2;
 constexpr std::uint8_t ExceptionBit = 0x80;
 constexpr std::uint16_t WriteReplyLength = 6;
 constexpr int WriteReplySize = 12;
+// Late replies to this many exchanges before the current one are dropped unseen.
+constexpr int RecentExchanges = 16;
+constexpr int MinLengthField = 2; // unit and function
+constexpr int MaxLengthField = FrameSize - HeaderSize;
+// Bounds the drain before a request, so a peer that never stops sending cannot hold us.
+constexpr int MaxDrainReceives = 64;
 
 using Frame = std::array<std::uint8_t, FrameSize>;
 
@@ -44,28 +50,67 @@ int startRequest(Frame& frame, int unit, std::uint8_t function, int size)
     return size;
 }
 
-// Receives until the reply's own length field says it is complete (never past
-// `expected`) or the time-out ends, so a reply split by the network is judged whole.
-// -1 when nothing at all arrived in time.
+// The header of a late reply to one of the last few exchanges, well formed enough for
+// the frame to be skipped by its own length field.
+bool isLateFrame(const Frame& frame)
+{
+    const auto age = static_cast<std::uint16_t>(TransactionId - word(frame, 0));
+    const int length = word(frame, 4);
+    return age >= 1 && age <= RecentExchanges && word(frame, 2) == 0 && length >= MinLengthField &&
+           length <= MaxLengthField;
+}
+
+// Nothing can be owed to a request not yet sent: bytes waiting now are left over from
+// earlier exchanges (a late reply, extra bytes behind a judged one).
+void drainLeftovers(TcpClient& client, Frame& scratch)
+{
+    for (int i = 0; i < MaxDrainReceives && client.waitForData(0); ++i)
+        if (client.receive(scratch.data(), FrameSize) <= 0) return;
+}
+
+// Receives one frame at a time, never past its end, until this exchange's reply can be
+// judged or the time-out ends. A frame under the current identifier is complete at its
+// length field (never past `expected`), so a reply split by the network is judged
+// whole; a late frame is dropped and the wait goes on; any other header is judged at
+// once. -1 when no reply of this exchange arrived in time.
 int collectReply(TcpClient& client, Frame& reply, int expected, std::uint16_t timeout)
 {
     using Clock = std::chrono::steady_clock;
-    const int budget = timeout * 100;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(budget);
-    if (!client.waitForData(budget)) return -1;
-    int got = std::max(client.receive(reply.data(), expected), 0);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout * 100);
+    int got = 0;
+    bool firstWait = true;
+    bool receiveFailed = false;
     for (;;) {
         int want = HeaderSize;
-        if (got >= HeaderSize) want = std::min(expected, word(reply, 4) + HeaderSize);
+        if (got >= HeaderSize) {
+            const int frameSize = HeaderSize + word(reply, 4);
+            if (isLateFrame(reply)) {
+                if (got == frameSize) {
+                    got = 0;
+                    continue;
+                }
+                want = frameSize;
+            } else if (word(reply, 0) == TransactionId && word(reply, 2) == 0) {
+                want = std::min(expected, frameSize);
+            } else {
+                break;
+            }
+        }
         if (got >= want) break;
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0 || !client.waitForData(static_cast<int>(left))) break;
+        if (left <= 0 && !firstWait) break;
+        firstWait = false;
+        if (!client.waitForData(static_cast<int>(std::max<decltype(left)>(left, 0)))) break;
         const int more = client.receive(reply.data() + got, want - got);
-        if (more <= 0) break;
+        if (more <= 0) {
+            receiveFailed = true;
+            break;
+        }
         got += more;
     }
-    return got;
+    const bool nothingOwn = got == 0 || (got >= HeaderSize && isLateFrame(reply));
+    return nothingOwn && !receiveFailed ? -1 : got;
 }
 
 // dataBytes < 0 for a write reply, whose bytes past the function are not looked at.
@@ -86,6 +131,7 @@ int judgeReply(const Frame& reply, int got, int unit, std::uint8_t function,
 int exchange(TcpClient& client, const Frame& request, int requestSize, Frame& reply, int replySize,
              std::uint16_t timeout)
 {
+    drainLeftovers(client, reply);
     client.send(request.data(), requestSize);
     return collectReply(client, reply, replySize, timeout);
 }

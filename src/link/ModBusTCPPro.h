@@ -12,7 +12,8 @@ extern std::uint16_t TransactionId;
 // Each exchange sends one request on the open connection, waits at most
 // timeout x 100 ms for the reply and returns a ResultCode. values is written only
 // when the result is ResultCode::Reply. A read asks for at most 123 registers and a
-// block write carries at most 121; larger counts fail without sending.
+// block write carries at most 121; larger counts fail without sending. Bytes waiting
+// before a request, and whole late replies to the last 16 exchanges, are passed over.
 int TcpReadRegisters(TcpClient& client, int unit, std::uint8_t function, std::uint16_t start,
                      std::uint16_t count, std::uint16_t timeout, std::uint16_t* values);
 int TcpWriteRegister(TcpClient& client, int unit, std::uint8_t function, std::uint16_t reg,

@@ -14,6 +14,8 @@
 #include <QPixmap>
 #include <QProgressBar>
 
+#include <algorithm>
+
 namespace
 {
 void showLabel(QLabel* label, const StatusDecode::Label& l)
@@ -69,7 +71,9 @@ void StatusDisplay::Show(const std::uint16_t* block)
         showLabel(d->SwitchState[i], switches[i].state);
         d->SwitchDescription[i]->setText(DisplayText(switches[i].description));
     }
-    d->PollStateBar->setValue(PollState(block[RegPollState]));
+    // A value outside the range would be ignored and leave the last poll's state showing.
+    QProgressBar* bar = d->PollStateBar;
+    bar->setValue(std::clamp(PollState(block[RegPollState]), bar->minimum(), bar->maximum()));
     d->GroupPollLabel->setText(QString::number(PollGroup(block[RegPollState])));
 }
 

@@ -389,6 +389,67 @@ private slots:
         waitDisconnected();
     }
 
+    // A poll answered after its time-out, or extra bytes behind every reply: the
+    // bytes left in the socket must not cost the following polls or the connection.
+    void staleRepliesLeaveLaterPollsAlone_data()
+    {
+        QTest::addColumn<bool>("latePoll");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("one poll answered late") << true << "127.0.0.40";
+        QTest::newRow("extra bytes behind every reply") << false << "127.0.0.41";
+    }
+    void staleRepliesLeaveLaterPollsAlone()
+    {
+        QFETCH(bool, latePoll);
+        QFETCH(QString, address);
+        SimHarness sim;
+        sim.unit().setRegister(21, 18, 111);
+        if (!latePoll) sim.unit().setFault(krxsim::FaultRule{krxsim::FaultKind::Trailing});
+        if (!connectTcp(sim, address)) QSKIP("port 502 cannot be bound here (needs root)");
+        QLabel* packets = w->DiagPage->PacketsLabel;
+        QTRY_COMPARE_WITH_TIMEOUT(packets->text(), QString("111"), 10000);
+
+        QByteArray lateId;
+        if (latePoll) {
+            const qsizetype before = sim.requests().size();
+            krxsim::FaultRule delay{krxsim::FaultKind::Delay, 7600};
+            delay.unit = 21;
+            sim.unit().setFault(delay);
+            auto delayedPoll = [&] {
+                const QList<QByteArray> r = sim.requests();
+                for (qsizetype i = before; i < r.size(); ++i)
+                    if (r[i].size() > 6 && r[i][6] == char(21)) return r[i];
+                return QByteArray();
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(!delayedPoll().isEmpty(), 10000);
+            sim.unit().clearFaults(); // the late reply, holding 111, is on its way
+            lateId = delayedPoll().left(2);
+            sim.unit().setRegister(21, 18, 222);
+            QTRY_COMPARE_WITH_TIMEOUT(w->State().PollFailCount, 1, 10000);
+            QCOMPARE(packets->text(), QString("111"));
+        } else {
+            sim.unit().setRegister(21, 18, 222);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(packets->text(), QString("222"), 10000);
+        const int acks = sim.unit().ackCount();
+        sim.unit().setRegister(21, 18, 333);
+        QTRY_COMPARE_WITH_TIMEOUT(packets->text(), QString("333"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.unit().ackCount() > acks, 5000);
+
+        QCOMPARE(w->State().PollFailCount, 0);
+        QCOMPARE(messages->texts(), QStringList());
+        QVERIFY(w->CloseConnection1->isEnabled() && !w->State().ClosingRequested);
+        if (latePoll) { // the late reply really reached the socket
+            bool sent = false;
+            for (const krxsim::TrafficEntry& e : sim.unit().traffic())
+                sent |= e.direction == krxsim::TrafficEntry::Direction::Tx &&
+                        e.bytes.startsWith(lateId);
+            QVERIFY(sent);
+        }
+        w->CloseConnection1->trigger();
+        waitDisconnected();
+    }
+
     void requestsOfOneConnectionDieWithIt()
     {
         SimHarness sim;

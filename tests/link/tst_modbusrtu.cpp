@@ -168,6 +168,8 @@ void TestModbusRtu::readReplies_data()
     QTest::newRow("extra bytes after the reply")
         << QList<QByteArray>{ReadReply + Hex("0000")} << -1 << untouched;
     QTest::newRow("exception reply") << QList<QByteArray>{Hex("13EB024F34")} << 2 << untouched;
+    QTest::newRow("exception reply with wrong CRC")
+        << QList<QByteArray>{Hex("13EB024F35")} << -1 << untouched;
     QTest::newRow("wrong CRC") << QList<QByteArray>{Hex("136B0400010203D07C")} << -1 << untouched;
     QTest::newRow("byte count of one register")
         << QList<QByteArray>{WithCrc(Hex("136B0200010203"))} << -1 << untouched;
@@ -202,16 +204,28 @@ void TestModbusRtu::writeReplies_data()
     QTest::newRow("write one: echo") << Op::WriteOne << QList<QByteArray>{echo} << 1;
     QTest::newRow("write one: echo in bursts")
         << Op::WriteOne << QList<QByteArray>{echo.left(3), echo.mid(3)} << 1;
-    // A write's reply is taken on its shape; neither CRC nor echo is examined.
-    QTest::newRow("write one: CRC not checked")
-        << Op::WriteOne << QList<QByteArray>{Hex("1367002000010000")} << 1;
+    // Noise that happens to fit the reply conditions must not pass for an answer.
+    QTest::newRow("write one: wrong CRC")
+        << Op::WriteOne << QList<QByteArray>{Hex("1367002000010000")} << -1;
     QTest::newRow("write one: exception")
         << Op::WriteOne << QList<QByteArray>{WithCrc(Hex("13E701"))} << 2;
+    QTest::newRow("write one: exception with wrong CRC")
+        << Op::WriteOne << QList<QByteArray>{Hex("13E7010000")} << -1;
+    QTest::newRow("write one: noise before the echo")
+        << Op::WriteOne << QList<QByteArray>{Hex("FF00AA55"), echo} << 1;
+    QTest::newRow("write one: noise before the exception")
+        << Op::WriteOne << QList<QByteArray>{Hex("FE00") + WithCrc(Hex("13E701"))} << 2;
+    QTest::newRow("write one: extra bytes after the echo")
+        << Op::WriteOne << QList<QByteArray>{echo + Hex("0000")} << -1;
     QTest::newRow("write one: short reply") << Op::WriteOne << QList<QByteArray>{echo.left(7)} << 0;
     QTest::newRow("write block: reply")
         << Op::WriteBlock << QList<QByteArray>{WithCrc(Hex("136D00200002"))} << 1;
+    QTest::newRow("write block: wrong CRC")
+        << Op::WriteBlock << QList<QByteArray>{Hex("136D002000020000")} << -1;
     QTest::newRow("write block: exception")
         << Op::WriteBlock << QList<QByteArray>{WithCrc(Hex("13ED02"))} << 2;
+    QTest::newRow("write block: exception with wrong CRC")
+        << Op::WriteBlock << QList<QByteArray>{Hex("13ED02FFFF")} << -1;
 }
 
 void TestModbusRtu::writeReplies()

@@ -52,12 +52,28 @@ Script oneStep(const QByteArrayList& pieces, int gapMs, bool closeAfter)
     return {step};
 }
 
+QList<quint16> ownValues(int exchange)
+{
+    return {quint16(0x1000 + exchange), quint16(0x2000 + exchange)};
+}
+
+// One exchange of a row: what the server sends once its request is in, and the outcome.
+struct Turn {
+    QList<ScriptedTcpServer::Piece> answer;
+    quint16 timeout = 20;
+    int result = ResultCode::Reply;
+    int landedBefore = 0; // pieces that must be in the socket before this request goes out
+};
+using Turns = QList<Turn>;
+
 bool connectTo(TcpClient& client, const ScriptedTcpServer& server)
 {
     return server.listening() && client.open("127.0.0.1", server.portText());
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Turns)
 
 class TestModbusTcp : public QObject
 {
@@ -71,7 +87,8 @@ private slots:
     void writeOutcomes();
     void blockWriteRequestBytes();
     void oversizedCountsFailWithoutSending();
-    void lateReplyIsRejectedByTheNextExchange();
+    void staleBytes_data();
+    void staleBytes();
     void transactionIdWraps();
     void unitAboveByteRangeNeverMatches();
     void closedClientGivesNoReply();
@@ -111,7 +128,10 @@ void TestModbusTcp::readOutcomes_data()
         false, Exception, 2);
     row("silence", {}, 0, false, NoReply, 2);
     row("peer closes without reply", {}, 0, true, NoReply);
-    row("earlier transaction id", {readReply(BaseId - 1, Unit, {1, 2})}, 0, false, Failure);
+    // A late reply to an earlier exchange is passed over; this one's never comes.
+    row("earlier transaction id", {readReply(BaseId - 1, Unit, {1, 2})}, 0, false, NoReply, 2);
+    row("transaction id 17 back", {readReply(BaseId - 17, Unit, {1, 2})}, 0, false, Failure);
+    row("later transaction id", {readReply(BaseId + 1, Unit, {1, 2})}, 0, false, Failure);
     row("protocol id 1", {header(BaseId, 1, 7, Unit, ReadFn) + good.mid(8)}, 0, false, Failure);
     row("other unit", {readReply(BaseId, Unit + 1, {1, 2})}, 0, false, Failure);
     row("other function", {header(BaseId, 0, 7, Unit, 108) + good.mid(8)}, 0, false, Failure);
@@ -176,7 +196,8 @@ void TestModbusTcp::writeOutcomes_data()
         row("length field 5", {header(BaseId, 0, 5, Unit, fn) + words({29}) + '\0'}, Failure);
         row("other function", {header(BaseId, 0, 6, Unit, 107) + words({29, 1})}, Failure);
         row("earlier transaction id", {header(BaseId - 1, 0, 6, Unit, fn) + words({29, 1})},
-            Failure);
+            NoReply);
+        row("later transaction id", {header(BaseId + 1, 0, 6, Unit, fn) + words({29, 1})}, Failure);
         row("silence", {}, NoReply);
     }
 }
@@ -263,31 +284,87 @@ void TestModbusTcp::oversizedCountsFailWithoutSending()
              words({103, 0, 249}) + char(Unit) + char(109) + words({0, 121}) + char(242));
 }
 
-void TestModbusTcp::lateReplyIsRejectedByTheNextExchange()
+void TestModbusTcp::staleBytes_data()
 {
-    ScriptedTcpServer::Step late;
-    late.pieces.append({readReply(BaseId, Unit, {1, 2}), 600});
-    Script script{late};
-    script.append(oneStep({readReply(BaseId + 1, Unit, {3, 4})}, 0, false));
-    script.append(oneStep({readReply(BaseId + 2, Unit, {5, 6})}, 0, false));
+    QTest::addColumn<Turns>("turns");
+
+    // Exchange i carries BaseId + i; its own reply holds ownValues(i).
+    auto own = [](int i) { return readReply(quint16(BaseId + i), Unit, ownValues(i)); };
+    auto late = [](int i) { return readReply(quint16(BaseId + i), Unit, {0xDEAD, 0xBEEF}); };
+    const QByteArray lateException = header(BaseId + 1, 0, 3, Unit, ReadFn | 0x80) + '\4';
+    const QByteArray extra("\xA5\xA5\xA5", 3);
+    const Turn silent{{}, 1, ResultCode::NoReply};
+    using namespace ResultCode;
+
+    QTest::newRow("late frame, then its own")
+        << Turns{silent, {{{late(0), 0}, {own(1), 50}}, 20, Reply}};
+    QTest::newRow("late frame and its own in one burst")
+        << Turns{silent, {{{late(0) + own(1), 0}}, 20, Reply}};
+    QTest::newRow("two late frames")
+        << Turns{silent, silent, {{{late(0) + lateException, 0}, {own(2), 50}}, 20, Reply}};
+    QTest::newRow("late frame split across receives")
+        << Turns{silent,
+                 {{{late(0).left(4), 0},
+                   {late(0).mid(4, 6), 50},
+                   {late(0).mid(10) + own(1).left(3), 50},
+                   {own(1).mid(3), 50}},
+                  20,
+                  Reply}};
+    QTest::newRow("late frame, then nothing") << Turns{silent, {{{late(0), 0}}, 3, NoReply}};
+    QTest::newRow("late frame cut short, then nothing")
+        << Turns{silent, {{{late(0).left(10), 0}}, 3, NoReply}};
+    QTest::newRow("late frame there before the request")
+        << Turns{{{{own(0), 250}}, 1, NoReply}, {{{own(1), 0}}, 20, Reply, 1}};
+    QTest::newRow("16 back is still recent") << Turns{{{{late(-16), 0}, {own(0), 50}}, 20, Reply}};
+    QTest::newRow("17 back was never recent")
+        << Turns{{{{late(-17), 0}, {own(0), 50}}, 50, Failure}};
+    QTest::newRow("identifier ahead") << Turns{{{{late(1), 0}, {own(0), 50}}, 50, Failure}};
+    QTest::newRow("recent identifier, protocol id 1")
+        << Turns{silent, {{{header(BaseId, 1, 7, Unit, ReadFn) + late(0).mid(8), 0}}, 50, Failure}};
+    QTest::newRow("recent identifier, length field 1")
+        << Turns{silent, {{{header(BaseId, 0, 1, Unit, ReadFn), 0}}, 50, Failure}};
+    QTest::newRow("recent identifier, length field 251")
+        << Turns{silent, {{{header(BaseId, 0, 251, Unit, ReadFn), 0}}, 50, Failure}};
+    QTest::newRow("extra bytes behind a reply, then the next exchange")
+        << Turns{{{{own(0) + extra, 0}}, 20, Reply}, {{{own(1), 0}}, 20, Reply}};
+    QTest::newRow("extra bytes behind an exception, then the next exchange")
+        << Turns{{{{header(BaseId, 0, 3, Unit, ReadFn | 0x80) + '\4' + extra, 0}}, 20, Exception},
+                 {{{own(1), 0}}, 20, Reply}};
+}
+
+void TestModbusTcp::staleBytes()
+{
+    QFETCH(Turns, turns);
+    Script script;
+    for (const Turn& turn : turns)
+        script.append({turn.answer, false});
     ScriptedTcpServer server(script);
     TcpClient client;
     QVERIFY(connectTo(client, server));
     TransactionId = BaseId;
-    quint16 values[2] = {Sentinel, Sentinel};
 
-    QCOMPARE(TcpReadRegisters(client, Unit, ReadFn, 0, 2, 1, values), 0);
-    // Let the late reply land before the next request goes out: it must not be
-    // discarded, and the next exchange must take it for its own and refuse it.
-    QVERIFY(server.waitForSent(1, 5000));
-    QVERIFY(client.waitForData(5000));
-    QCOMPARE(TcpReadRegisters(client, Unit, ReadFn, 0, 2, 20, values), -1);
-    QCOMPARE(values[0], Sentinel);
-    QCOMPARE(TransactionId, quint16(BaseId + 2));
-    // Its own reply is now the stale one.
-    QCOMPARE(TcpReadRegisters(client, Unit, ReadFn, 0, 2, 20, values), -1);
-    QCOMPARE(TransactionId, quint16(BaseId + 3));
-    QCOMPARE(values[0], Sentinel);
+    for (int i = 0; i < turns.size(); ++i) {
+        const Turn& turn = turns[i];
+        if (turn.landedBefore > 0) {
+            QVERIFY(server.waitForSent(turn.landedBefore, 5000));
+            QVERIFY(client.waitForData(5000));
+        }
+        quint16 values[2] = {Sentinel, Sentinel};
+        QElapsedTimer clock;
+        clock.start();
+        const int result = TcpReadRegisters(client, Unit, ReadFn, 0, 2, turn.timeout, values);
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(result, turn.result);
+        QCOMPARE(TransactionId, quint16(BaseId + i + 1));
+        const QList<quint16> got{values[0], values[1]};
+        const QList<quint16> untouched{Sentinel, Sentinel};
+        QCOMPARE(got, turn.result == ResultCode::Reply ? ownValues(i) : untouched);
+        // Only a missing reply sits out the time-out; a refused one is refused at once.
+        if (turn.result == ResultCode::NoReply) QVERIFY(elapsed >= turn.timeout * 100 - 10);
+        if (turn.result == ResultCode::Failure)
+            QVERIFY2(elapsed < turn.timeout * 50, qPrintable(QString::number(elapsed)));
+    }
+    QCOMPARE(server.waitForRequests(int(turns.size()), 5000).size(), turns.size());
 }
 
 void TestModbusTcp::transactionIdWraps()

@@ -111,17 +111,43 @@ private slots:
         QCOMPARE(diag->RxUsageBar->value(), percent);
     }
 
-    void countersAndPollState()
+    void counters()
     {
         Block b{};
         b[18] = 12;
         b[21] = 3;
-        b[38] = 0x0705;
         display->Show(b.data());
         QCOMPARE(diag->PacketsLabel->text(), QString("12"));
         QCOMPARE(diag->NicRevLabel->text(), QString("3"));
-        QCOMPARE(diag->PollStateBar->value(), 7);
-        QCOMPARE(diag->GroupPollLabel->text(), QString("5"));
+    }
+
+    void pollState_data()
+    {
+        QTest::addColumn<int>("reg38");
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("in range") << 0x0705 << 7 << "5";
+        QTest::newRow("lowest") << 0x0200 << 2 << "0";
+        QTest::newRow("highest") << 0x0AFF << 10 << "255";
+        // Outside the bar's range 2..10 the bar moves to the nearer end.
+        QTest::newRow("0") << 0x0001 << 2 << "1";
+        QTest::newRow("1") << 0x0163 << 2 << "99";
+        QTest::newRow("11") << 0x0B02 << 10 << "2";
+        QTest::newRow("255") << 0xFF32 << 10 << "50";
+    }
+    void pollState()
+    {
+        QFETCH(int, reg38);
+        QFETCH(int, bar);
+        QFETCH(QString, group);
+        Block b{};
+        b[38] = 0x0605; // an earlier poll's state, which must not stay on show
+        display->Show(b.data());
+        QCOMPARE(diag->PollStateBar->value(), 6);
+        b[38] = std::uint16_t(reg38);
+        display->Show(b.data());
+        QCOMPARE(diag->PollStateBar->value(), bar);
+        QCOMPARE(diag->GroupPollLabel->text(), group);
     }
 
     void txStripOfFourBuffers()

@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +36,22 @@ namespace
 QString withReason(const QString& message, const QString& reason)
 {
     return reason.isEmpty() ? message : message + u'\r' + reason;
+}
+
+// A unit that never answers the connection request is given up after the network
+// link's own time-out, not the system's, which can take minutes.
+constexpr int ConnectTimeoutMs = RegisterAccess::NetworkTimeout * 100;
+
+// Lets the windows repaint while the connection request waits. User input (clicks,
+// keys, close requests) is held back until the attempt ends, and no socket notifier is
+// served; the dispatcher's timers start only after identification, so no handler of
+// the program runs in between and the attempt stays one step of the connect handler.
+// Serving only paint events is not enough: the window system's exposures of a covered
+// window come in through the same event processing.
+void keepPainting()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers);
 }
 
 const QString NoReply = QStringLiteral("No Reply From Unit. Terminating Connection...");
@@ -127,7 +145,8 @@ void Connection::ViaNetworkClick()
     state.UnitAddressText =
         QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
 
-    if (ui_.tcp->open(state.UnitAddressText, QStringLiteral("502"))) {
+    if (ui_.tcp->open(state.UnitAddressText, QStringLiteral("502"), ConnectTimeoutMs,
+                      keepPainting)) {
         context_.HideBusy();
         ui_.statusPanel->setText(QStringLiteral(" IP Address: ") + state.UnitAddressText);
         Settings::WriteSettings(state);

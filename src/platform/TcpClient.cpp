@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,11 +15,47 @@ TcpClient::~TcpClient()
     close();
 }
 
-bool TcpClient::open(const QString& host, const QString& port)
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// Connects the non-blocking socket fd, waiting until deadline (none when unbounded).
+bool connectBy(int fd, const addrinfo& a, bool bounded, Clock::time_point deadline,
+               const std::function<void()>& whileWaiting)
+{
+    if (::connect(fd, a.ai_addr, a.ai_addrlen) == 0) return true;
+    // A connect interrupted by a signal goes on by itself, as one in progress does.
+    if (errno != EINPROGRESS && errno != EINTR) return false; // refused, unreachable
+    pollfd p{fd, POLLOUT, 0};
+    for (;;) {
+        int wait = -1;
+        if (bounded) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            wait = static_cast<int>(left);
+        }
+        if (whileWaiting && (wait < 0 || wait > TcpClient::WaitSliceMs))
+            wait = TcpClient::WaitSliceMs;
+        const int rc = ::poll(&p, 1, wait);
+        if (rc > 0) break;
+        if (rc < 0 && errno != EINTR) return false;
+        if (rc == 0 && whileWaiting) whileWaiting();
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+} // namespace
+
+bool TcpClient::open(const QString& host, const QString& port, int timeoutMs,
+                     const std::function<void()>& whileWaiting)
 {
     close();
     host_ = host;
     port_ = port;
+    const bool bounded = timeoutMs >= 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(bounded ? timeoutMs : 0);
 
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -32,13 +69,13 @@ bool TcpClient::open(const QString& host, const QString& port)
         return false;
 
     for (addrinfo* a = found; a != nullptr && fd_ < 0; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        // Non-blocking only while connecting, so that the wait has a deadline.
+        const int fd =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) continue;
-        int rc;
-        do {
-            rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
-        } while (rc < 0 && errno == EINTR);
-        if (rc == 0)
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (connectBy(fd, *a, bounded, deadline, whileWaiting) && flags >= 0 &&
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
             fd_ = fd;
         else
             ::close(fd);
@@ -73,7 +110,6 @@ int TcpClient::send(const std::uint8_t* data, int length)
 bool TcpClient::waitForData(int milliseconds)
 {
     if (fd_ < 0) return false;
-    using Clock = std::chrono::steady_clock;
     const auto deadline =
         Clock::now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
     pollfd p{fd_, POLLIN, 0};

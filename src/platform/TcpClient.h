@@ -1,21 +1,27 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <functional>
 
-// A small blocking IPv4 stream-socket client. Every call blocks the caller's thread;
-// no event loop is involved.
+// A small IPv4 stream-socket client. Every call blocks the caller's thread; no event
+// loop is involved, except through the optional hook that open() calls while it waits.
 class TcpClient
 {
 public:
+    // How often open() calls its hook while the connection request is unanswered.
+    static constexpr int WaitSliceMs = 50;
+
     TcpClient();
     ~TcpClient();
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
     // host is a dotted IPv4 address and port a number; names are not looked up.
-    // Blocks until connected or refused; the system's own connect time-out applies.
-    // An open connection is closed first.
-    bool open(const QString& host, const QString& port);
+    // Waits until connected, refused, or timeoutMs have passed (a negative timeoutMs
+    // leaves the bound to the system); whileWaiting, when given, is called about every
+    // WaitSliceMs until then. An open connection is closed first.
+    bool open(const QString& host, const QString& port, int timeoutMs = -1,
+              const std::function<void()>& whileWaiting = {});
     void close();
     bool isOpen() const;
 

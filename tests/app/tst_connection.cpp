@@ -5,6 +5,7 @@
 #include "app/Connection.h"
 #include "app/ConnectionPage.h"
 #include "app/Main1.h"
+#include "app/MsgDisp.h"
 #include "link/ModBusTCPPro.h"
 #include "link/VexlComms.h"
 #include "pages/BacnetPage.h"
@@ -14,6 +15,7 @@
 #include "status/DiagnosticsPage.h"
 #include "status/G50StatusGroup.h"
 #include "status/StatusPoll.h"
+#include "support/LoopbackPort.h"
 #include "support/MessageRecorder.h"
 #include "support/SimHarness.h"
 #include "support/WindowQueries.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +33,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -46,6 +51,51 @@ QByteArray tcpFrame(quint16 t, const char* rest)
 {
     return QByteArray::fromHex(QByteArray::number(t, 16).rightJustified(4, '0') + rest);
 }
+constexpr int RepaintAskedAtMs = 2000;
+
+// When the busy window and the main window paint, and when the busy window hides.
+class PaintLog : public QObject
+{
+public:
+    PaintLog(TMsg_Frm* busy, QWidget* window) : busy_(busy)
+    {
+        busy->installEventFilter(this);
+        window->installEventFilter(this);
+    }
+    void start() { clock_.start(); }
+    qint64 elapsed() const { return clock_.elapsed(); }
+    // Painted after the repaint was asked for and before the attempt ended.
+    bool paintedWhileWaiting(const QObject* window, const QString& busyText) const
+    {
+        for (const Paint& p : paints_)
+            if (p.window == window && p.at >= RepaintAskedAtMs && p.at < busyHiddenAt &&
+                (busyText.isEmpty() || p.busyText == busyText))
+                return true;
+        return false;
+    }
+    qint64 busyHiddenAt = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (clock_.isValid() && event->type() == QEvent::Paint)
+            paints_.append({watched, clock_.elapsed(), busy_->text()});
+        if (clock_.isValid() && watched == busy_ && event->type() == QEvent::Hide &&
+            busyHiddenAt < 0)
+            busyHiddenAt = clock_.elapsed();
+        return false;
+    }
+
+private:
+    struct Paint {
+        const QObject* window;
+        qint64 at;
+        QString busyText;
+    };
+    TMsg_Frm* busy_;
+    QElapsedTimer clock_;
+    QList<Paint> paints_;
+};
 } // namespace
 
 class TestConnection : public QObject
@@ -274,6 +324,42 @@ private slots:
                  QStringList({"127.0.0.99 is not responding. Please Select Another IP Address."}));
         QVERIFY(!w->MBTcpClient.isOpen());
         QCOMPARE(w->State().UnitAddressText, QString("127.0.0.99"));
+        QVERIFY(QString(dir->read("VM_KRX_Cfg.Ini")).contains("IP_Address=192.168.1.1"));
+        QCOMPARE(VisibleTabs(w->PageControl), QStringList({"Choose Connection"}));
+        QVERIFY(w->isEnabled());
+    }
+
+    void unansweredNetworkConnectionGivesUpAfterSevenSeconds()
+    {
+        LoopbackPort silent(LoopbackPort::Unanswered, "127.0.0.50", 502);
+        if (!silent.error().isEmpty()) QSKIP(qPrintable(silent.error() + " (needs root)"));
+        TMsg_Frm* busy = w->windows().busy;
+        PaintLog log(busy, w.get());
+        // Asks for repaints in the middle of the wait, as the window system does when
+        // a covered window comes back into view.
+        std::thread exposer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(RepaintAskedAtMs));
+            for (QWidget* window : {static_cast<QWidget*>(busy), static_cast<QWidget*>(w.get())})
+                QMetaObject::invokeMethod(
+                    window, [window] { window->update(); }, Qt::QueuedConnection);
+        });
+        typeAddress(*w, {"127", "0", "0", "50"});
+        log.start();
+        w->ConnPage->ViaNetworkButton->click();
+        const qint64 finishedAt = log.elapsed();
+        exposer.join();
+
+        QCOMPARE(messages->texts(),
+                 QStringList({"127.0.0.50 is not responding. Please Select Another IP Address."}));
+        QCOMPARE(messages->messages().at(0).kind, MsgKind::Error);
+        // The attempt ended, and the busy window went, only at the network time-out.
+        QVERIFY2(log.busyHiddenAt >= 7000 && finishedAt < 9000,
+                 qPrintable(QStringLiteral("%1 %2").arg(log.busyHiddenAt).arg(finishedAt)));
+        QVERIFY2(log.paintedWhileWaiting(busy, "Attempting To Connect To Velmora Unit...."),
+                 "the busy window was not repainted during the attempt");
+        QVERIFY2(log.paintedWhileWaiting(w.get(), {}),
+                 "the main window was not repainted during the attempt");
+        QVERIFY(!w->MBTcpClient.isOpen());
         QVERIFY(QString(dir->read("VM_KRX_Cfg.Ini")).contains("IP_Address=192.168.1.1"));
         QCOMPARE(VisibleTabs(w->PageControl), QStringList({"Choose Connection"}));
         QVERIFY(w->isEnabled());

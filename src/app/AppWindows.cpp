@@ -23,7 +23,7 @@ std::unique_ptr<TMainForm> CreateAppWindows(const QStringList& arguments)
     w.commSel = new TCommSelFrm(main.get());
     w.mac = new TMACFrm(main.get());
     w.busy = new TMsg_Frm(main.get());
-    w.ping = new TPingForm(main.get());
+    w.ping = new TPingForm(*main, main.get());
     w.upgrade = new TUpg_Form(main.get());
     main->setWindows(w);
     return main;

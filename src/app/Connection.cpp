@@ -1,5 +1,6 @@
 #include "app/Connection.h"
 
+#include "app/AddressFields.h"
 #include "app/AppContext.h"
 #include "app/ChangeMarks.h"
 #include "app/ConnectionPage.h"
@@ -124,12 +125,7 @@ void Connection::ViaComClick()
 
 bool Connection::readAddressFields(int (&octets)[4]) const
 {
-    for (std::size_t i = 0; i < 4; ++i) {
-        const int v = IntegerTextOr(ui_.connection->Address[i]->text(), -1);
-        if (v < 0 || v > 255) return false;
-        octets[i] = v;
-    }
-    return true;
+    return ReadAddressFields(ui_.connection->Address, octets);
 }
 
 void Connection::ViaNetworkClick()
@@ -142,8 +138,7 @@ void Connection::ViaNetworkClick()
         return;
     }
     context_.ShowBusy(QStringLiteral("Attempting To Connect To Velmora Unit...."));
-    state.UnitAddressText =
-        QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
+    state.UnitAddressText = DottedQuad(octets);
 
     if (ui_.tcp->open(state.UnitAddressText, QStringLiteral("502"), ConnectTimeoutMs,
                       keepPainting)) {

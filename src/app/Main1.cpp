@@ -19,6 +19,8 @@
 #include "status/ResetDisplay.h"
 #include "status/StatusDisplay.h"
 #include "status/StatusPoll.h"
+#include "tools/ComPortFinder.h"
+#include "tools/Upgrade.h"
 #include "tools/about.h"
 
 #include <QApplication>
@@ -71,6 +73,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     connectActions();
 
     FormCreate(arguments);
+    new ComPortFinder(ConnPage, state_, statusBar(), this);
     adjustSize();
     setFixedSize(sizeHint());
 }
@@ -162,6 +165,7 @@ void TMainForm::connectActions()
     connect(ConnPage->ViaNetworkButton, &QPushButton::clicked, Link, &Connection::ViaNetworkClick);
     connect(ConnPage->PingButton, &QPushButton::clicked, Link, &Connection::PingClick);
     connect(CloseConnection1, &QAction::triggered, Link, &Connection::CloseConnection1Click);
+    connect(UpgradeFirmware1, &QAction::triggered, this, &UpgradeFirmware1Click);
 }
 
 void TMainForm::FormCreate(const QStringList& arguments)

@@ -8,3 +8,6 @@ class TUpg_Form : public QDialog
 public:
     explicit TUpg_Form(QWidget* parent = nullptr);
 };
+
+// "&Upgrade Firmware Via Network": says that the feature does not exist yet.
+void UpgradeFirmware1Click();

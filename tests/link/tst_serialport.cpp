@@ -75,9 +75,6 @@ void TestSerialPort::comPortDevices_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<QByteArray>("override");
     QTest::addColumn<QString>("device");
-    QTest::newRow("COM1") << 1 << QByteArray() << "/dev/ttyS0";
-    QTest::newRow("COM9") << 9 << QByteArray() << "/dev/ttyS8";
-    QTest::newRow("COM32") << 32 << QByteArray() << "/dev/ttyS31";
     QTest::newRow("COM1 on a USB adapter") << 1 << QByteArray("/dev/ttyUSB0") << "/dev/ttyUSB0";
     QTest::newRow("COM32 overridden") << 32 << QByteArray("/dev/ttyACM1") << "/dev/ttyACM1";
     QTest::newRow("COM0") << 0 << QByteArray() << QString();

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+// What the program's version resource holds: the file version, the copyright text
+// and the fixed file flags with their mask.
+struct VersionResource {
+    static constexpr std::uint32_t PreRelease = 0x2;
+
+    QString fileVersion;    // "1.0.3.27"; empty when the build gave no build number
+    QString legalCopyright; // empty when the build gave none
+    std::uint32_t fileFlags = 0;
+    std::uint32_t fileFlagsMask = 0;
+};
+
+// This program's, as the build configured it.
+VersionResource ProgramVersionResource();

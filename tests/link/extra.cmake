@@ -11,6 +11,7 @@ if(KRX_HAVE_ASAN)
        ${PROJECT_SOURCE_DIR}/src/platform/*.cpp)
   add_executable(link_rtu_asan ${CMAKE_CURRENT_LIST_DIR}/asan_rtu_deleted.cpp ${asan_sources})
   target_include_directories(link_rtu_asan PRIVATE ${PROJECT_SOURCE_DIR}/src
+                             ${PROJECT_BINARY_DIR}/src/generated
                              ${CMAKE_CURRENT_LIST_DIR}/..)
   target_link_libraries(link_rtu_asan PRIVATE Qt6::Core Qt6::Network Qt6::Test)
   target_compile_options(link_rtu_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)

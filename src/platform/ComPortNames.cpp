@@ -180,6 +180,9 @@ QString ComPortName(int n)
 
 QString ComPortDevice(int n)
 {
+    // A number past the mapped range (a settings file may hold one) still works when
+    // its variable names a device.
+    if (n > ComPortLast) return SystemComPortSources().variable(n);
     if (!InRange(n)) return QString();
     return MapComPorts(SystemComPortSources()).value(n).device;
 }

@@ -43,6 +43,7 @@ bool OpensAsSerialDevice(const QString& path);
 // The kernel's TIOCGSERIAL answer: a UART type other than unknown.
 bool KernelKnowsUart(const QString& path);
 
-QString ComPortName(int n);             // "COM5"; empty outside 1..32
-QString ComPortDevice(int n);           // the system's device for COM n now; empty when none
+QString ComPortName(int n); // "COM5"; empty outside 1..32
+// The system's device for COM n now; empty when none. Above 32 only KRX_COMn counts.
+QString ComPortDevice(int n);
 int ComPortNumber(const QString& name); // "COM5" (any case) -> 5; 0 when not a COM port name

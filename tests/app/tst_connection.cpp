@@ -261,6 +261,22 @@ private slots:
         waitDisconnected();
     }
 
+    void comPortAbove32ThroughItsVariable()
+    {
+        w.reset();
+        dir->write("VM_KRX_Cfg.Ini", "[Options]\nComms_Port=40\n");
+        startWindow();
+        QCOMPARE(w->ConnPage->ComPortList->currentText(), QString("COM40"));
+        SimHarness sim;
+        QVERIFY2(sim.startPty(40), qPrintable(sim.error()));
+        w->ConnPage->ViaComButton->click();
+        QCOMPARE(messages->texts(), QStringList());
+        QCOMPARE(VisibleTabs(w->PageControl), Working);
+        QCOMPARE(w->StatusPanels[0]->text(), QString(" Port: COM40"));
+        w->CloseConnection1->trigger();
+        waitDisconnected();
+    }
+
     void otherProductIsRefused()
     {
         krxsim::UnitOptions options;

@@ -71,7 +71,8 @@ private slots:
 
     void getAndSend()
     {
-        if (!connectTcp()) QSKIP("port 502 cannot be bound here (needs root)");
+        if (!connectTcp({}, true)) QSKIP("port 502 cannot be bound here (needs root)");
+        QVERIFY(page->SetButton->isHidden()); // even in service mode
         sim->unit().setRegisters(20, 7, {10, 0, 0, 7, 10, 0, 0, 1, 255, 255, 255, 0});
         sim->unit().setRegister(19, 32, 45851);
         QCOMPARE(texts(page), QStringList(12, QString())); // nothing read on connecting

@@ -21,7 +21,7 @@ std::unique_ptr<TMainForm> CreateAppWindows(const QStringList& arguments)
     TMainForm::Windows w;
     w.about = new TAboutBox(main.get());
     w.commSel = new TCommSelFrm(main.get());
-    w.mac = new TMACFrm(main.get());
+    w.mac = new TMACFrm(*main, main.get());
     w.busy = new TMsg_Frm(main.get());
     w.ping = new TPingForm(*main, main.get());
     w.upgrade = new TUpg_Form(main.get());

@@ -11,8 +11,10 @@
 #include "link/VexlComms.h"
 #include "pages/BacnetPage.h"
 #include "pages/G50Page.h"
+#include "pages/G50PageLogic.h"
 #include "pages/NamesPage.h"
 #include "pages/NetworkPage.h"
+#include "pages/NetworkPageLogic.h"
 #include "platform/OsVersion.h"
 #include "status/DiagnosticsPage.h"
 #include "status/G50StatusGroup.h"
@@ -64,6 +66,8 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     poll_ = std::make_unique<StatusPoll>(*this, *status_);
     Poll = poll_.get();
     dispatcher_->setAction(Request::Poll, [this] { poll_->PollStatus(); });
+    new NetworkPageLogic(*this, NetPage, [this] { return windows_.mac; }, this);
+    new G50PageLogic(*this, G50Pg, this);
     Link = new Connection(*this,
                           ConnectionUi{this, PageControl, ConnPage, NetPage, BACnetPg, Status,
                                        CloseConnection1, UpgradeSeparator, UpgradeFirmware1,

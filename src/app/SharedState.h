@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <array>
+#include <cstdint>
 
 // State of the main window that the pages, the status display and the connection
 // logic share.
@@ -17,4 +18,6 @@ struct SharedState {
     int PollFailCount = 0;
     bool Resetting = false;
     RequestFlags Flags;
+    // MAC bytes of the last good read; kept across connections for the MAC dialog.
+    std::array<std::uint16_t, 6> StoredMac{};
 };

@@ -1,10 +1,144 @@
 #include "pages/SetMAC.h"
 
-TMACFrm::TMACFrm(QWidget* parent) : QDialog(parent)
+#include "app/AppContext.h"
+#include "app/FormHelpers.h"
+#include "app/MessageDialog.h"
+#include "app/RegisterAccess.h"
+#include "app/SharedState.h"
+#include "link/ResultCode.h"
+#include "pages/PageAction.h"
+#include "pages/PageFields.h"
+#include "unit/IntegerText.h"
+#include "unit/MacAddress.h"
+#include "unit/RegisterMap.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace
+{
+const QString SentOk = QStringLiteral("MAC Address Transmitted OK.");
+const QString ErrorTransmitting = QStringLiteral("Error Transmitting MAC Address.");
+} // namespace
+
+TMACFrm::TMACFrm(AppContext& app, QWidget* parent) : QDialog(parent), app_(app)
 {
     setObjectName(QStringLiteral("MACFrm"));
     setWindowTitle(QStringLiteral("Set MAC Address..."));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(297, 161);
+
+    auto* group = new QGroupBox(QStringLiteral(" MAC Address "), this);
+    group->setObjectName(QStringLiteral("MAC_Grp"));
+    auto* bytesRow = new QHBoxLayout;
+    bytesRow->setSpacing(2);
+    for (std::size_t i = 0; i < MacFields.size(); ++i) {
+        if (i > 0) bytesRow->addWidget(new QLabel(QStringLiteral(":"), group));
+        const QString n = QString::number(i + 1);
+        QLineEdit* e = MakeField(group, QStringLiteral("MAC%1_Edit").arg(n),
+                                 QStringLiteral("MAC address byte ") + n, 0);
+        e->setAlignment(Qt::AlignCenter);
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 10);
+        PageFields::LimitTyping(e, QStringLiteral("[0-9A-Fa-f]{0,2}"));
+        if (i < 3) {
+            e->setReadOnly(true);
+            QPalette p = e->palette();
+            p.setColor(QPalette::Base, p.color(QPalette::Button));
+            e->setPalette(p);
+        }
+        MacFields[i] = e;
+        bytesRow->addWidget(e);
+    }
+    bytesRow->addStretch(1);
+
+    auto* serialLabel = new QLabel(QStringLiteral("Serial No."), group);
+    SerialField = MakeField(group, QStringLiteral("Serial_Edit"), QStringLiteral("Serial No."), 0);
+    SerialField->setToolTip(QStringLiteral("Last 8 Digits Only"));
+    serialLabel->setBuddy(SerialField);
+    FillButton = new QPushButton(group);
+    FillButton->setObjectName(QStringLiteral("Fill_Btn"));
+    FillButton->setAutoDefault(false);
+    FillButton->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    FillButton->setToolTip(QStringLiteral("Click To Fill Mac Address Fields"));
+    FillButton->setAccessibleName(QStringLiteral("Fill MAC address from serial number"));
+    auto* serialRow = new QHBoxLayout;
+    serialRow->addWidget(serialLabel);
+    serialRow->addWidget(SerialField, 1);
+    serialRow->addWidget(FillButton);
+
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addLayout(bytesRow);
+    groupLayout->addLayout(serialRow);
+
+    SendButton = MakeButton(this, QStringLiteral("Send_Btn"), QStringLiteral("Send"));
+    CancelButton = MakeButton(this, QStringLiteral("Cancel_Btn"), QStringLiteral("Cancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(SendButton);
+    buttons->addWidget(CancelButton);
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+
+    const QWidget* order[] = {MacFields[3], MacFields[4], MacFields[5], MacFields[0], MacFields[1],
+                              MacFields[2], SerialField,  FillButton,   SendButton,   CancelButton};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+
+    connect(FillButton, &QPushButton::clicked, this, &TMACFrm::FillClick);
+    connect(SendButton, &QPushButton::clicked, this, &TMACFrm::SendClick);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(sizeHint().expandedTo(QSize(297, 161)));
+}
+
+void TMACFrm::showEvent(QShowEvent* event)
+{
+    fillFromStoredMac();
+    QDialog::showEvent(event);
+}
+
+void TMACFrm::fillFromStoredMac()
+{
+    PageFields::SetTexts(MacFields, MacAddress{app_.State().StoredMac}.fieldTexts());
+    SerialField->setText(QString::number(MacAddress::SerialNumber(
+        MacFields[3]->text(), MacFields[4]->text(), MacFields[5]->text())));
+}
+
+void TMACFrm::FillClick()
+{
+    const auto fields = MacAddress::SerialFields(IntegerTextOr(SerialField->text(), 0));
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        MacFields[3 + i]->setText(fields[i]);
+}
+
+void TMACFrm::SendClick()
+{
+    SendButton->setEnabled(false);
+    send();
+    SendButton->setEnabled(true);
+}
+
+void TMACFrm::send()
+{
+    const auto parsed = MacAddress::FromFields(PageFields::Texts(MacFields));
+    if (const auto* bad = std::get_if<FieldError>(&parsed)) {
+        ShowMessageDialogSilent(bad->message, MsgKind::Error, MsgButtons::Ok);
+        return;
+    }
+    app_.ShowBusy(QStringLiteral("Transmitting MAC Address...."));
+    // The address is programmed over the serial line only.
+    const RegisterMap::Block& block = RegisterMap::MacAddress;
+    const bool ok = app_.State().SerialConnection &&
+                    app_.Registers().WriteRegisters(
+                        block.unit, RegisterMap::FnWriteMac, block.start, block.count,
+                        std::get<MacAddress>(parsed).bytes.data()) == ResultCode::Reply;
+    PageAction::Finish(app_, ok ? SentOk : ErrorTransmitting,
+                       ok ? MsgKind::Information : MsgKind::Error);
 }

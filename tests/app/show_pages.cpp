@@ -1,10 +1,14 @@
 // Shows the main window with a page in front, for screenshots of each page:
-//   krx_show_pages [PAGE-INDEX [DIAGNOSTICS-SUB-PAGE]] [--connected]
+//   krx_show_pages [PAGE-INDEX [DIAGNOSTICS-SUB-PAGE]] [--connected [--get] [--mac]]
 // With --connected it first connects over the network to a simulated unit that it
 // runs itself on 127.0.0.30:502 (needs root), so the live pages show live values.
+// --get then presses the page's "Get From Unit"; --mac reads the Network page and
+// shows the MAC address dialog over the window.
 #include "app/AppWindows.h"
 #include "app/ConnectionPage.h"
 #include "app/Main1.h"
+#include "pages/NetworkPage.h"
+#include "pages/SetMAC.h"
 #include "sim/UnitSim.h"
 #include "status/CoverPanel.h"
 #include "status/DiagnosticsPage.h"
@@ -21,6 +25,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     const bool connected = args.removeAll(QStringLiteral("--connected")) > 0;
+    const bool get = args.removeAll(QStringLiteral("--get")) > 0;
+    const bool mac = args.removeAll(QStringLiteral("--mac")) > 0;
     const int page = args.size() > 1 ? args.at(1).toInt() : int(NetworkTab);
     const int subPage = args.size() > 2 ? args.at(2).toInt() : -1;
 
@@ -48,6 +54,12 @@ int main(int argc, char* argv[])
         if (connected) w->ConnPage->ViaNetworkButton->click();
         w->PageControl->setCurrentIndex(page);
         if (subPage >= 0) w->DiagPage->Pages->setCurrentIndex(subPage);
+        if (mac) w->NetPage->GetButton()->click();
+        if (auto* config = qobject_cast<ConfigPage*>(w->PageControl->currentWidget());
+            config && get)
+            config->GetButton()->click();
     });
+    // The dispatcher serves a Get on its next tick, within about a second.
+    if (mac) QTimer::singleShot(2500, [&] { w->windows().mac->show(); });
     return app.exec();
 }

@@ -150,8 +150,17 @@ private slots:
 
     void fieldLimits()
     {
-        for (int i : {1, 12, 13, 17, 23})
+        for (int i : {17, 23})
             QCOMPARE(w->Field(i)->maxLength(), 3);
+        // The Network and G50 octet fields take three typed characters, yet show a value
+        // read from the unit whole, so that it cannot be sent back cut short.
+        for (int i : {1, 12, 13, 16}) {
+            QLineEdit* e = w->Field(i);
+            QTest::keyClicks(e, "1234");
+            QCOMPARE(e->text(), QString("123"));
+            e->setText("1000");
+            QCOMPARE(e->text(), QString("1000"));
+        }
         QCOMPARE(w->Field(21)->maxLength(), 7);
         QCOMPARE(w->Field(22)->maxLength(), 19);
         QCOMPARE(w->Field(27)->maxLength(), 19);

@@ -1,0 +1,193 @@
+#include "pages/NetworkPageLogic.h"
+
+#include "app/AppContext.h"
+#include "app/MessageDialog.h"
+#include "app/RegisterAccess.h"
+#include "app/RequestDispatcher.h"
+#include "app/SharedState.h"
+#include "link/ResultCode.h"
+#include "pages/NetworkPage.h"
+#include "pages/PageAction.h"
+#include "pages/PageFields.h"
+#include "pages/SetMAC.h"
+#include "unit/NetworkSettings.h"
+#include "unit/RegisterMap.h"
+#include "unit/UnitIdentity.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace
+{
+const QString Retrieving = QStringLiteral("Retrieving Network Settings....");
+const QString Transmitting = QStringLiteral("Transmitting New Network Settings....");
+const QString ErrorRetrieving = QStringLiteral("Error Retrieving Network Settings.");
+const QString ErrorTransmitting = QStringLiteral("Error Transmitting Network Settings.");
+const QString SentOk = QStringLiteral(
+    "Network Settings Transmitted OK.\rPlease restart the unit for these changes to take effect.");
+const QString UnsentChanges =
+    QStringLiteral("There are changes that haven't been sent to the Velmora KRX-50.\rRestarting "
+                   "the unit will discard these changes.\rOK to continue?");
+const QString RestartCloses = QStringLiteral(
+    "Restarting The Unit Will Close This Connection.\rAre You Sure You Want To Continue?");
+const QString TransmittingRestart = QStringLiteral("Transmitting Restart Command....");
+const QString ErrorRestart = QStringLiteral("Error Transmitting Restart Command.");
+
+constexpr Qt::KeyboardModifiers GestureKeys =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+} // namespace
+
+NetworkPageLogic::NetworkPageLogic(AppContext& app, NetworkPage* page,
+                                   std::function<TMACFrm*()> macDialog, QObject* parent)
+    : QObject(parent), app_(app), page_(page), macDialog_(std::move(macDialog))
+{
+    for (QLineEdit* e : page_->Octets) {
+        PageFields::LimitOctetTyping(e);
+        connect(e, &QLineEdit::textChanged, this, &NetworkPageLogic::NetworkChange);
+    }
+    connect(page_->AllowConfig, &QCheckBox::toggled, this, &NetworkPageLogic::NetworkChange);
+    connect(page_->GetButton(), &QPushButton::clicked, this, &NetworkPageLogic::GetClick);
+    connect(page_->SendButton(), &QPushButton::clicked, this, &NetworkPageLogic::SendClick);
+    connect(page_->RestartButton, &QPushButton::clicked, this, &NetworkPageLogic::RestartClick);
+    connect(page_->SetButton, &QPushButton::clicked, this, &NetworkPageLogic::SetClick);
+    page_->MacLabel->installEventFilter(this);
+
+    RequestDispatcher& d = app_.Dispatcher();
+    d.setAction(Request::NetworkGet, [this] { GetNetworkSettings(); });
+    d.setAction(Request::NetworkSend, [this] { SendNetworkSettings(); });
+    d.setAction(Request::Restart, [this] { RestartUnit(); });
+    d.setAction(Request::MacDialog, [this] { OpenMacDialog(); });
+}
+
+void NetworkPageLogic::GetClick()
+{
+    PageAction::Begin(app_, Request::NetworkGet, Retrieving);
+}
+
+void NetworkPageLogic::SendClick()
+{
+    PageAction::Begin(app_, Request::NetworkSend, Transmitting);
+}
+
+void NetworkPageLogic::NetworkChange()
+{
+    PageFields::NoteChange(app_, Request::NetworkGet, ConfigPageId::Network);
+}
+
+bool NetworkPageLogic::readNetworkSettings()
+{
+    using namespace RegisterMap;
+    RegisterAccess& regs = app_.Registers();
+    NetworkSettings settings;
+    if (regs.ReadRegisters(IpSettings.unit, FnRead, IpSettings.start, IpSettings.count,
+                           settings.octets.data()) != ResultCode::Reply)
+        return false;
+    PageFields::SetTexts(page_->Octets, settings.octetTexts());
+
+    std::array<std::uint16_t, UnitIdentity::RegisterCount> identity{};
+    if (regs.ReadRegisters(IdentityAndMac.unit, FnRead, IdentityAndMac.start, IdentityAndMac.count,
+                           identity.data()) != ResultCode::Reply)
+        return false;
+    const UnitIdentity id = UnitIdentity::Decode(identity);
+    page_->FirmwareLabel->setText(id.firmwareLabel());
+    page_->MacLabel->setText(id.mac.label());
+    app_.State().StoredMac = id.mac.bytes;
+
+    std::uint16_t lock = 0;
+    if (regs.ReadRegisters(NetworkLock.unit, FnRead, NetworkLock.start, NetworkLock.count, &lock) !=
+        ResultCode::Reply)
+        return false;
+    page_->AllowConfig->setChecked(NetworkSettings::AllowedByLock(lock));
+    return true;
+}
+
+void NetworkPageLogic::GetNetworkSettings()
+{
+    const bool ok = readNetworkSettings();
+    PageAction::Finish(app_, ok ? QString() : ErrorRetrieving, MsgKind::Error);
+}
+
+void NetworkPageLogic::SendNetworkSettings()
+{
+    using namespace RegisterMap;
+    const auto parsed = NetworkSettings::FromFields(PageFields::Texts(page_->Octets),
+                                                    page_->AllowConfig->isChecked());
+    if (const auto* bad = std::get_if<FieldError>(&parsed)) {
+        PageAction::RejectField(app_, page_->Octets[std::size_t(bad->field)], bad->message);
+        return;
+    }
+    const NetworkSettings& settings = std::get<NetworkSettings>(parsed);
+    RegisterAccess& regs = app_.Registers();
+    // The lock is written only after the addresses have gone through.
+    const bool ok =
+        regs.WriteRegisters(IpSettings.unit, FnWriteBlock, IpSettings.start, IpSettings.count,
+                            settings.octets.data()) == ResultCode::Reply &&
+        regs.WriteRegister(UnitSystem, FnWriteOne, RegNetworkLock, settings.lockValue()) ==
+            ResultCode::Reply;
+    if (!ok) {
+        PageAction::Finish(app_, ErrorTransmitting, MsgKind::Error);
+        return;
+    }
+    app_.Marks().setMarked(ConfigPageId::Network, false);
+    PageAction::Finish(app_, SentOk, MsgKind::Information);
+}
+
+void NetworkPageLogic::RestartClick()
+{
+    if (app_.Marks().anyMarked() &&
+        ShowMessageDialog(UnsentChanges, MsgKind::Warning, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return;
+    if (ShowMessageDialog(RestartCloses, MsgKind::Warning, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return;
+    // Nothing is locked: the close that follows a good restart locks the window itself.
+    app_.ShowBusy(TransmittingRestart);
+    app_.State().Flags.raise(Request::Restart);
+}
+
+void NetworkPageLogic::RestartUnit()
+{
+    using namespace RegisterMap;
+    const int result =
+        app_.Registers().WriteRegister(UnitSystem, FnWriteOne, RegCommand, RestartCommand);
+    if (result != ResultCode::Reply) {
+        PageAction::Finish(app_, ErrorRestart, MsgKind::Error);
+        return;
+    }
+    PageAction::Finish(app_);
+    app_.RequestClose();
+}
+
+void NetworkPageLogic::SetClick()
+{
+    app_.State().Flags.raise(Request::MacDialog);
+}
+
+void NetworkPageLogic::OpenMacDialog()
+{
+    if (TMACFrm* dialog = macDialog_()) dialog->exec();
+}
+
+bool NetworkPageLogic::isMacGesture(const QEvent* event) const
+{
+    // A hidden service gesture: the second press of a left double-click with Shift,
+    // Ctrl and Alt held and the right button down too, on a serial connection in
+    // service mode.
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    const SharedState& state = app_.State();
+    return state.SerialConnection && state.ServiceMode && mouse->button() == Qt::LeftButton &&
+           (mouse->buttons() & Qt::RightButton) &&
+           (mouse->modifiers() & GestureKeys) == GestureKeys;
+}
+
+bool NetworkPageLogic::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == page_->MacLabel && isMacGesture(event)) {
+        OpenMacDialog();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

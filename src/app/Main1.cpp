@@ -10,8 +10,10 @@
 #include "app/Settings.h"
 #include "link/VexlComms.h"
 #include "pages/BacnetPage.h"
+#include "pages/BacnetPageLogic.h"
 #include "pages/G50Page.h"
 #include "pages/NamesPage.h"
+#include "pages/NamesPageLogic.h"
 #include "pages/NetworkPage.h"
 #include "platform/OsVersion.h"
 #include "status/DiagnosticsPage.h"
@@ -69,6 +71,8 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
                                        &windows_.ping},
                           this);
     connectActions();
+    BACnetLogic = new BacnetPageLogic(*this, BACnetPg, this);
+    NamesLogic = new NamesPageLogic(*this, NamesPg, this);
 
     FormCreate(arguments);
     adjustSize();

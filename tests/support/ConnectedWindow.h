@@ -1,0 +1,74 @@
+#pragma once
+#include "app/AppWindows.h"
+#include "app/ConnectionPage.h"
+#include "app/Main1.h"
+#include "support/MessageRecorder.h"
+#include "support/SimHarness.h"
+#include "support/WorkDir.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+// Types text into the focused widget key by key, characters beyond ASCII too.
+inline void TypeText(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// The real main window in a fresh working directory, with every message box
+// recorded, connected to a simulated unit; page actions run through the real
+// dispatcher on its own timer.
+class ConnectedWindow
+{
+public:
+    ConnectedWindow()
+    {
+        w = CreateAppWindows({"vm_krx_cfg"});
+        w->show();
+        w->activateWindow();
+        active = QTest::qWaitForWindowActive(w.get());
+    }
+
+    // False when port 502 cannot be bound here (it needs root).
+    bool viaNetwork(SimHarness& sim, const QString& address)
+    {
+        if (!sim.startTcp(address)) {
+            qWarning("%s", qPrintable(sim.error()));
+            return false;
+        }
+        const QStringList octets = address.split(QLatin1Char('.'));
+        for (int i = 0; i < 4; ++i)
+            w->ConnPage->Address[std::size_t(i)]->setText(octets.at(i));
+        w->ConnPage->ViaNetworkButton->click();
+        return w->CloseConnection1->isEnabled();
+    }
+    bool viaComPort(SimHarness& sim)
+    {
+        if (!sim.startPty(1)) {
+            qWarning("%s", qPrintable(sim.error()));
+            return false;
+        }
+        w->ConnPage->ViaComButton->click();
+        return w->CloseConnection1->isEnabled();
+    }
+
+    // Clicks a page's button and waits until the dispatcher has served its request and
+    // unlocked the window.
+    [[nodiscard]] bool press(QPushButton* button, Request request, int timeoutMs = 30000)
+    {
+        button->click();
+        if (!w->State().Flags.isRaised(request) || w->isEnabled()) return false;
+        return QTest::qWaitFor(
+            [&] { return !w->State().Flags.isRaised(request) && w->isEnabled(); }, timeoutMs);
+    }
+
+    WorkDir dir;
+    MessageRecorder messages;
+    std::unique_ptr<TMainForm> w;
+    bool active = false;
+};

@@ -44,8 +44,9 @@ NamesPageLogic::NamesPageLogic(AppContext& app, NamesPage* page, QObject* parent
                 SelectCell(row + 1, column, previousRow + 1, previousColumn);
             });
     // A click on the current cell selects it again, after the editor left it.
-    connect(grid, &QTableWidget::cellClicked, this,
-            [this](int row, int column) { SelectCell(row + 1, column, row + 1, column); });
+    connect(grid, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == NamesPage::NameColumn) SelectCell(row + 1, column, row + 1, column);
+    });
     connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &NamesPageLogic::followScroll);
     app_.Dispatcher().setAction(Request::NamesGet, [this] { GetNames(); });

@@ -6,6 +6,7 @@
 #include "support/SimHarness.h"
 #include "support/WorkDir.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -30,8 +31,7 @@ public:
     {
         w = CreateAppWindows({"vm_krx_cfg"});
         w->show();
-        w->activateWindow();
-        active = QTest::qWaitForWindowActive(w.get());
+        activate();
     }
 
     // False when port 502 cannot be bound here (it needs root).
@@ -63,8 +63,16 @@ public:
     {
         button->click();
         if (!w->State().Flags.isRaised(request) || w->isEnabled()) return false;
-        return QTest::qWaitFor(
+        const bool served = QTest::qWaitFor(
             [&] { return !w->State().Flags.isRaised(request) && w->isEnabled(); }, timeoutMs);
+        activate(); // as a desktop does once the busy window has gone
+        return served;
+    }
+    // The main window becomes the active one, so that its widgets take the focus.
+    void activate()
+    {
+        w->activateWindow();
+        active = QTest::qWaitFor([&] { return QApplication::activeWindow() == w.get(); }, 5000);
     }
 
     WorkDir dir;

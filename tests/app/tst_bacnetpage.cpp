@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolTip>
 
 using Regs = QVector<quint16>;
 
@@ -38,14 +39,6 @@ Regs nameRegisters(const QByteArray& chars)
         r << quint16(quint8(b[i]) << 8 | quint8(b[i + 1]));
     return r;
 }
-
-int writesIn(const QList<QByteArray>& requests)
-{
-    int n = 0;
-    for (const QByteArray& r : requests)
-        n += r.size() > 7 && quint8(r[7]) == 109; // TCP: function after the 7-byte header
-    return n;
-}
 } // namespace
 
 class TestBacnetPage : public QObject
@@ -55,14 +48,7 @@ class TestBacnetPage : public QObject
     TMainForm* w = nullptr;
     BacnetPage* page = nullptr;
 
-    bool marked() const
-    {
-        const bool m = w->Marks().isMarked(ConfigPageId::BACnet);
-        // The mark is the tab's highlight together with an enabled "Send To Unit".
-        const bool highlighted = w->PageControl->tabBar()->tabTextColor(BACnetTab) ==
-                                 w->PageControl->palette().color(QPalette::Highlight);
-        return m && highlighted && page->SendButton()->isEnabled();
-    }
+    bool marked() const { return cw->marked(ConfigPageId::BACnet, BACnetTab, page->SendButton()); }
     bool unmarked() const
     {
         return !w->Marks().isMarked(ConfigPageId::BACnet) && !page->SendButton()->isEnabled();
@@ -240,7 +226,7 @@ private slots:
         QVERIFY(send());
         QCOMPARE(cw->messages.texts(), QStringList({message}));
         QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Error);
-        QCOMPARE(writesIn(sim.requests()), 0);
+        QCOMPARE(BlockWritesIn(sim.requests(), false), 0);
         QVERIFY(Held::of(sim) == before);
         QVERIFY(marked());
         QTRY_COMPARE(w->focusWidget(), page->findChild<QLineEdit*>(focus));
@@ -268,11 +254,7 @@ private slots:
         page->DeviceId->setText("77");
         page->DeviceName->setText("New");
         page->Comparison->click();
-        krxsim::FaultRule fail{krxsim::FaultKind::Exception};
-        fail.unit = unit;
-        fail.function = 109;
-        fail.every = every;
-        sim.unit().setFault(fail);
+        sim.unit().setFault(RefuseEvery(unit, 109, every));
         QVERIFY(send());
         QCOMPARE(cw->messages.texts(), QStringList({SendError}));
         QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Error);
@@ -281,7 +263,7 @@ private slots:
         QCOMPARE(after.id, written >= 1 ? Regs({3076, 512, 77}) : before.id);
         QCOMPARE(after.name, written >= 2 ? nameRegisters("New") : before.name);
         QCOMPARE(after.options, before.options);
-        QCOMPARE(writesIn(sim.requests()), written + 1);
+        QCOMPARE(BlockWritesIn(sim.requests(), false), written + 1);
     }
 
     void getFailingOnSecondBlock()
@@ -292,11 +274,7 @@ private slots:
         page->DeviceName->setText("Before");
         page->Comparison->setChecked(true);
         w->Marks().setMarked(ConfigPageId::BACnet, false);
-        krxsim::FaultRule fail{krxsim::FaultKind::Exception};
-        fail.unit = 22;
-        fail.function = 107;
-        fail.every = 2;
-        sim.unit().setFault(fail);
+        sim.unit().setFault(RefuseEvery(22, 107, 2));
         QVERIFY(get());
         QCOMPARE(cw->messages.texts(), QStringList({"Error Retrieving BACnet Settings."}));
         QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Error);
@@ -337,6 +315,19 @@ private slots:
         page->ForeignDevice->click();
         QVERIFY(!page->Bbmd[2]->isEnabled());
         QVERIFY(marked());
+    }
+
+    // The boxes' hints come at once, without the usual delay.
+    void hintsAtOnce()
+    {
+        w->PageControl->setTabVisible(BACnetTab, true);
+        w->PageControl->setCurrentIndex(BACnetTab);
+        QTest::mouseMove(page->ForeignDevice, QPoint(4, 4));
+        QTest::mouseMove(page->ForeignDevice, QPoint(6, 6));
+        QCOMPARE(QToolTip::text(),
+                 QString("Tick If Velmora Unit Needs to Register Itself With A BBMD"));
+        QTest::mouseMove(page->Comparison, QPoint(6, 6));
+        QVERIFY(QToolTip::text().startsWith("Tick If You Want To Enable The Comparison Between\n"));
     }
 };
 

@@ -46,14 +46,6 @@ QByteArray unitName(int n)
     if (n == 100) return QByteArray("ABCDEFGHIJKLMNOPQRS");
     return numbered("N", n);
 }
-
-int writesIn(const QList<QByteArray>& requests, bool serial)
-{
-    int n = 0;
-    for (const QByteArray& r : requests)
-        n += r.size() > 8 && quint8(r[serial ? 1 : 7]) == 109;
-    return n;
-}
 } // namespace
 
 class TestNamesPage : public QObject
@@ -65,13 +57,7 @@ class TestNamesPage : public QObject
     QTableWidget* grid = nullptr;
     QLineEdit* editor = nullptr;
 
-    bool marked() const
-    {
-        const bool highlighted = w->PageControl->tabBar()->tabTextColor(NamesTab) ==
-                                 w->PageControl->palette().color(QPalette::Highlight);
-        return w->Marks().isMarked(ConfigPageId::Names) && highlighted &&
-               page->SendButton()->isEnabled();
-    }
+    bool marked() const { return cw->marked(ConfigPageId::Names, NamesTab, page->SendButton()); }
     bool connect(SimHarness& sim, bool serial)
     {
         if (!(serial ? cw->viaComPort(sim) : cw->viaNetwork(sim, "127.0.0.81"))) return false;
@@ -170,7 +156,7 @@ private slots:
         QCOMPARE(w->windows().busy->text(), QString("Transmitting Object Names....100%"));
         const auto expected = [](int n) { return n == 2 ? QByteArray("Hall 2") : unitName(n); };
         QCOMPARE(sim.unit().registers(26, 0, 1000), allNames(expected));
-        QCOMPARE(writesIn(sim.requests(), serial), 100);
+        QCOMPARE(BlockWritesIn(sim.requests(), serial), 100);
         QVERIFY(!marked());
     }
 
@@ -180,11 +166,7 @@ private slots:
         sim.unit().setRegisters(26, 0, allNames([](int n) { return numbered("N", n); }));
         QVERIFY(connect(sim, false));
         page->DefaultsButton->click();
-        krxsim::FaultRule fail{krxsim::FaultKind::Exception};
-        fail.unit = 26;
-        fail.function = 107;
-        fail.every = 37;
-        sim.unit().setFault(fail);
+        sim.unit().setFault(RefuseEvery(26, 107, 37));
         QVERIFY(cw->press(page->GetButton(), Request::NamesGet));
         QCOMPARE(cw->messages.texts(), QStringList({"Error Retrieving Object Names."}));
         QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Error);
@@ -201,7 +183,7 @@ private slots:
         QVERIFY(connect(sim, true));
         page->DefaultsButton->click();
         QVERIFY(marked());
-        QCOMPARE(writesIn(sim.requests(), true), 0);
+        QCOMPARE(BlockWritesIn(sim.requests(), true), 0);
         QCOMPARE(names(), shown({}, 0, [](int n) { return numbered("Unit", n); }));
         QVERIFY(cw->press(page->SendButton(), Request::NamesSend));
         QCOMPARE(cw->messages.texts(), QStringList({"Object Names Transmitted OK."}));
@@ -217,17 +199,13 @@ private slots:
         sim.unit().setRegisters(26, 0, allNames([](int n) { return numbered("Old", n); }));
         QVERIFY(connect(sim, true));
         page->DefaultsButton->click();
-        krxsim::FaultRule fail{krxsim::FaultKind::Exception};
-        fail.unit = 26;
-        fail.function = 109;
-        fail.every = 10;
-        sim.unit().setFault(fail);
+        sim.unit().setFault(RefuseEvery(26, 109, 10));
         QVERIFY(cw->press(page->SendButton(), Request::NamesSend));
         QCOMPARE(cw->messages.texts(), QStringList({"Error Transmitting Object Names."}));
         QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(sim.unit().registers(26, 0, 1000),
                  allNames([](int n) { return numbered(n < 10 ? "Unit" : "Old", n); }));
-        QCOMPARE(writesIn(sim.requests(), true), 10);
+        QCOMPARE(BlockWritesIn(sim.requests(), true), 10);
         QVERIFY(marked());
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/AppWindows.h"
+#include "app/ChangeMarks.h"
 #include "app/ConnectionPage.h"
 #include "app/Main1.h"
 #include "support/MessageRecorder.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <memory>
 
@@ -19,6 +22,26 @@ inline void TypeText(QWidget* widget, const QString& text)
         QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+// The simulated unit refuses (exception reply, nothing stored) every Nth request of
+// this unit and function.
+inline krxsim::FaultRule RefuseEvery(int unit, int function, int every = 1)
+{
+    krxsim::FaultRule rule{krxsim::FaultKind::Exception};
+    rule.unit = unit;
+    rule.function = function;
+    rule.every = every;
+    return rule;
+}
+
+// How many block writes (function 109) the unit received.
+inline int BlockWritesIn(const QList<QByteArray>& requests, bool serial)
+{
+    int n = 0;
+    for (const QByteArray& r : requests) // the function follows the unit, or the TCP header
+        n += r.size() > 8 && quint8(r[serial ? 1 : 7]) == 109;
+    return n;
 }
 
 // The real main window in a fresh working directory, with every message box
@@ -67,6 +90,13 @@ public:
             [&] { return !w->State().Flags.isRaised(request) && w->isEnabled(); }, timeoutMs);
         activate(); // as a desktop does once the busy window has gone
         return served;
+    }
+    // The changed mark: the tab highlighted together with an enabled "Send To Unit".
+    bool marked(ConfigPageId id, int tab, const QPushButton* send) const
+    {
+        const bool highlighted = w->PageControl->tabBar()->tabTextColor(tab) ==
+                                 w->PageControl->palette().color(QPalette::Highlight);
+        return w->Marks().isMarked(id) && highlighted && send->isEnabled();
     }
     // The main window becomes the active one, so that its widgets take the focus.
     void activate()

@@ -1,5 +1,8 @@
 #include "sim/RegisterSpace.h"
 
+#include "unit/BacnetSettings.h"
+#include "unit/ObjectNames.h"
+#include "unit/RegisterBytes.h"
 #include "unit/RegisterMap.h"
 
 #include <QJsonArray>
@@ -141,40 +144,27 @@ bool RegisterSpace::fromJson(const QJsonObject& json, QString* error)
     return true;
 }
 
-QVector<quint16> packBytes(const QByteArray& bytes)
+namespace
 {
-    QVector<quint16> out;
-    for (int i = 0; i < bytes.size(); i += 2) {
-        const quint8 hi = quint8(bytes[i]);
-        const quint8 lo = i + 1 < bytes.size() ? quint8(bytes[i + 1]) : 0;
-        out.append(quint16(hi << 8 | lo));
-    }
-    return out;
+template <std::size_t N> QVector<quint16> toVector(const std::array<std::uint16_t, N>& r)
+{
+    return QVector<quint16>(r.begin(), r.end());
 }
+} // namespace
 
 QVector<quint16> encodeDeviceId(quint32 id)
 {
-    return {3076, quint16(512 + (id / 65536) % 64), quint16(id % 65536)};
+    return toVector(BacnetSettings::encodeDeviceId(id % 4194304)); // the 22 instance bits
 }
 
 QVector<quint16> encodeDeviceName(const QString& name)
 {
-    const QByteArray chars = name.toLatin1().left(19);
-    QByteArray bytes(22, '\0');
-    bytes[0] = 7;
-    bytes[1] = char(chars.size() + 1);
-    bytes[2] = 0;
-    bytes.replace(3, chars.size(), chars);
-    return packBytes(bytes);
+    return toVector(BacnetSettings::encodeDeviceName(BytesFromText(name)));
 }
 
 QVector<quint16> encodeObjectName(const QString& name)
 {
-    const QByteArray chars = name.toLatin1().left(19);
-    QByteArray bytes(20, '\0');
-    bytes[0] = char(chars.size());
-    bytes.replace(1, chars.size(), chars);
-    return packBytes(bytes);
+    return toVector(ObjectNames::encode(BytesFromText(name)));
 }
 
 } // namespace krxsim

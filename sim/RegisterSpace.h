@@ -53,6 +53,5 @@ private:
 QVector<quint16> encodeDeviceId(quint32 id);
 QVector<quint16> encodeDeviceName(const QString& name);
 QVector<quint16> encodeObjectName(const QString& name);
-QVector<quint16> packBytes(const QByteArray& bytes); // two bytes a register, high first
 
 } // namespace krxsim

@@ -10,9 +10,11 @@
 #include "app/Settings.h"
 #include "link/VexlComms.h"
 #include "pages/BacnetPage.h"
+#include "pages/BacnetPageLogic.h"
 #include "pages/G50Page.h"
 #include "pages/G50PageLogic.h"
 #include "pages/NamesPage.h"
+#include "pages/NamesPageLogic.h"
 #include "pages/NetworkPage.h"
 #include "pages/NetworkPageLogic.h"
 #include "platform/OsVersion.h"
@@ -75,6 +77,8 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
                                        &windows_.ping},
                           this);
     connectActions();
+    BACnetLogic = new BacnetPageLogic(*this, BACnetPg, this);
+    NamesLogic = new NamesPageLogic(*this, NamesPg, this);
 
     FormCreate(arguments);
     new ComPortFinder(ConnPage, state_, statusBar(), this);

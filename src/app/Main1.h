@@ -11,6 +11,7 @@
 #include <memory>
 
 class BacnetPage;
+class BacnetPageLogic;
 class ChangeMarks;
 class Connection;
 class RegisterAccess;
@@ -20,6 +21,7 @@ class DiagnosticsPage;
 class G50Page;
 class G50StatusGroup;
 class NamesPage;
+class NamesPageLogic;
 class NetworkPage;
 class QAction;
 class QLabel;
@@ -77,6 +79,8 @@ public:
     G50Page* G50Pg = nullptr;
     BacnetPage* BACnetPg = nullptr;
     NamesPage* NamesPg = nullptr;
+    BacnetPageLogic* BACnetLogic = nullptr;
+    NamesPageLogic* NamesLogic = nullptr;
     DiagnosticsPage* DiagPage = nullptr;
     G50StatusGroup* G50Status = nullptr;
     StatusDisplay* Status = nullptr;

@@ -1,0 +1,239 @@
+#include "pages/NamesPageLogic.h"
+
+#include "app/AppContext.h"
+#include "app/ChangeMarks.h"
+#include "app/RegisterAccess.h"
+#include "app/RequestDispatcher.h"
+#include "app/SharedState.h"
+#include "link/ResultCode.h"
+#include "pages/EntryFilter.h"
+#include "pages/NamesPage.h"
+#include "pages/PageAction.h"
+#include "unit/ObjectNames.h"
+#include "unit/RegisterBytes.h"
+#include "unit/RegisterMap.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+namespace
+{
+constexpr int LastRow = NamesPage::ObjectRows + NamesPage::SystemRows;
+} // namespace
+
+NamesPageLogic::NamesPageLogic(AppContext& app, NamesPage* page, QObject* parent)
+    : QObject(parent), app_(app), page_(page),
+      filter_(new EntryFilter(&ObjectNames::editorAdmits, page->Editor))
+{
+    page_->Editor->setValidator(filter_);
+    page_->Editor->installEventFilter(this);
+    connect(page_->GetButton(), &QPushButton::clicked, this, &NamesPageLogic::GetClick);
+    connect(page_->SendButton(), &QPushButton::clicked, this, &NamesPageLogic::SendClick);
+    connect(page_->DefaultsButton, &QPushButton::clicked, this, &NamesPageLogic::DefaultsClick);
+    connect(page_->Editor, &QLineEdit::textChanged, this, [this] {
+        // Typing marks the page; the program putting a cell's text there does not.
+        if (page_->Editor->hasFocus()) NameChange();
+    });
+    QTableWidget* grid = page_->Grid;
+    connect(grid, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int previousRow, int previousColumn) {
+                SelectCell(row + 1, column, previousRow + 1, previousColumn);
+            });
+    // A click on the current cell selects it again, after the editor left it.
+    connect(grid, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == NamesPage::NameColumn) SelectCell(row + 1, column, row + 1, column);
+    });
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &NamesPageLogic::followScroll);
+    app_.Dispatcher().setAction(Request::NamesGet, [this] { GetNames(); });
+    app_.Dispatcher().setAction(Request::NamesSend, [this] { SendNames(); });
+}
+
+void NamesPageLogic::GetClick()
+{
+    PageAction::Begin(app_, Request::NamesGet, QStringLiteral("Retrieving Object Names...."));
+}
+
+void NamesPageLogic::SendClick()
+{
+    PageAction::Begin(app_, Request::NamesSend, QStringLiteral("Transmitting Object Names...."));
+}
+
+void NamesPageLogic::NameChange()
+{
+    const SharedState& state = app_.State();
+    if (state.Flags.isRaised(Request::NamesGet) || state.Resetting) return;
+    app_.Marks().setMarked(ConfigPageId::Names, true);
+}
+
+void NamesPageLogic::DefaultsClick()
+{
+    for (int row = 1; row <= ObjectNames::Count; ++row) {
+        page_->setAddress(row, ObjectNames::addressText(row));
+        page_->setName(row, ObjectNames::defaultName(row));
+        page_->NameList[row] = page_->name(row);
+    }
+    NameChange();
+}
+
+int NamesPageLogic::ReadNames()
+{
+    const QString busy = QStringLiteral("Retrieving Object Names....");
+    for (int n = 1; n <= ObjectNames::Count; ++n) {
+        app_.SetBusyText(busy + QString::number(n) + QLatin1Char('%'));
+        const RegisterMap::Block b = RegisterMap::Name(n);
+        ObjectNames::Registers r{};
+        if (app_.Registers().ReadRegisters(b.unit, RegisterMap::FnRead, b.start, b.count,
+                                           r.data()) != ResultCode::Reply)
+            return n - 1;
+        page_->NameList[n] = TextFromBytes(ObjectNames::decode(r));
+        page_->setName(n, page_->NameList[n]);
+    }
+    app_.SetBusyText(busy + QStringLiteral("100%"));
+    return ObjectNames::Count;
+}
+
+int NamesPageLogic::WriteNames()
+{
+    for (int n = 1; n <= ObjectNames::Count; ++n)
+        page_->NameList[n] = page_->name(n);
+    const QString busy = QStringLiteral("Transmitting Object Names....");
+    for (int n = 1; n <= ObjectNames::Count; ++n) {
+        const ObjectNames::Registers r = ObjectNames::encode(BytesFromText(page_->NameList[n]));
+        app_.SetBusyText(busy + QString::number(n) + QLatin1Char('%'));
+        const RegisterMap::Block b = RegisterMap::Name(n);
+        if (app_.Registers().WriteRegisters(b.unit, RegisterMap::FnWriteBlock, b.start, b.count,
+                                            r.data()) != ResultCode::Reply)
+            return n - 1;
+    }
+    app_.SetBusyText(busy + QStringLiteral("100%"));
+    return ObjectNames::Count;
+}
+
+void NamesPageLogic::GetNames()
+{
+    if (ReadNames() == ObjectNames::Count)
+        PageAction::Finish(app_, QStringLiteral("Object Names Retrieved OK."),
+                           MsgKind::Information);
+    else
+        PageAction::Finish(app_, QStringLiteral("Error Retrieving Object Names."), MsgKind::Error);
+}
+
+void NamesPageLogic::SendNames()
+{
+    if (WriteNames() != ObjectNames::Count) {
+        PageAction::Finish(app_, QStringLiteral("Error Transmitting Object Names."),
+                           MsgKind::Error);
+        return;
+    }
+    app_.Marks().setMarked(ConfigPageId::Names, false);
+    PageAction::Finish(app_, QStringLiteral("Object Names Transmitted OK."), MsgKind::Information);
+}
+
+void NamesPageLogic::SelectCell(int row, int column, int previousRow, int previousColumn)
+{
+    if (row < 1) return;
+    if (column != NamesPage::NameColumn) {
+        // The Address column is fixed: the current cell stays where it was.
+        const QSignalBlocker block(page_->Grid);
+        page_->Grid->setCurrentCell(previousRow - 1, previousColumn);
+        return;
+    }
+    if (row <= ObjectNames::Count)
+        placeEditor(row);
+    else
+        page_->Editor->hide();
+}
+
+void NamesPageLogic::placeEditor(int row)
+{
+    QTableWidget* grid = page_->Grid;
+    QLineEdit* editor = page_->Editor;
+    QTableWidgetItem* cell = grid->item(row - 1, NamesPage::NameColumn);
+    grid->scrollToItem(cell);
+    const QRect r = grid->visualItemRect(cell);
+    editor->setGeometry(
+        QRect(grid->viewport()->mapTo(editor->parentWidget(), r.topLeft()), r.size()));
+    filter_->setBaseline(cell->text());
+    editor->setText(cell->text());
+    editor->show();
+    editor->raise();
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->selectAll();
+}
+
+void NamesPageLogic::commitEditor()
+{
+    QTableWidget* grid = page_->Grid;
+    if (grid->currentColumn() != NamesPage::NameColumn || grid->currentRow() < 0) return;
+    page_->setName(grid->currentRow() + 1, page_->Editor->text());
+    grid->viewport()->update();
+}
+
+bool NamesPageLogic::editorKey(QKeyEvent* key)
+{
+    if (key->modifiers() & Qt::ShiftModifier) return false;
+    int step = 0;
+    switch (key->key()) {
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        step = 1;
+        break;
+    case Qt::Key_PageUp:
+        step = -5;
+        break;
+    case Qt::Key_PageDown:
+        step = 5;
+        break;
+    default:
+        return false;
+    }
+    QTableWidget* grid = page_->Grid;
+    const int next = std::clamp(grid->currentRow() + 1 + step, 1, LastRow);
+    commitEditor();
+    grid->setFocus(Qt::OtherFocusReason);
+    grid->setCurrentCell(next - 1, grid->currentColumn());
+    if (next > ObjectNames::Count)
+        page_->Editor->hide();
+    else
+        placeEditor(next);
+    return true;
+}
+
+void NamesPageLogic::followScroll()
+{
+    QLineEdit* editor = page_->Editor;
+    QTableWidget* grid = page_->Grid;
+    if (editor->isHidden() || grid->currentRow() < 0) return;
+    // The editor stays over its cell, and leaves when the cell scrolls out of view.
+    const QRect r = grid->visualItemRect(grid->currentItem());
+    if (!grid->viewport()->rect().contains(r)) {
+        commitEditor();
+        editor->hide();
+        return;
+    }
+    editor->move(grid->viewport()->mapTo(editor->parentWidget(), r.topLeft()));
+}
+
+bool NamesPageLogic::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != page_->Editor) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) return editorKey(static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::FocusOut) {
+        // A menu of the editor's own, or another window coming to the front, is no exit.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            commitEditor();
+            page_->Editor->hide();
+        }
+    }
+    return false;
+}

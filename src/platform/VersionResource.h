@@ -15,3 +15,5 @@ struct VersionResource {
 
 // This program's, as the build configured it.
 VersionResource ProgramVersionResource();
+// The project's own version, "1.0.0", which every build has.
+QString ProgramReleaseVersion();

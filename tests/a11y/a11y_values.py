@@ -69,15 +69,23 @@ def accessibility_bus_address():
         skip("the accessibility bus cannot start here: %s" % e)
 
 
-def read_line(proc, timeout):
+def read_lines(proc, timeout):
+    """What the process has written by now, as lines; none after the time-out.
+
+    Reads the pipe itself: a buffered readline could keep a second line in its own
+    buffer, where select() cannot see it."""
     ready, _, _ = select.select([proc.stdout], [], [], timeout)
-    return proc.stdout.readline().decode(errors="replace") if ready else ""
+    if not ready:
+        return []
+    chunk = os.read(proc.stdout.fileno(), 4096)
+    return chunk.decode(errors="replace").splitlines() if chunk else []
 
 
 def start_xvfb():
     r, w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(w,))
+                             "-nolisten", "tcp"], pass_fds=(w,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
     # Xvfb writes the number and then a line break, and dies if it cannot.
     display = b""
@@ -104,14 +112,16 @@ def start_sim(sim_path, work):
                             "--mac", "00:0e:61:aa:bb:cc", "--firmware", "134", "--bit-switches",
                             "0x10"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     deadline = time.time() + 20
+    said = []
     while time.time() < deadline:
-        line = read_line(sim, deadline - time.time())
-        if not line:
+        lines = read_lines(sim, deadline - time.time())
+        if not lines:
             break
-        if "ready" in line:
+        said.extend(lines)
+        if any("ready" in line for line in lines):
             return sim
     sim.kill()
-    raise SystemExit("FAIL: the simulated unit did not start")
+    raise SystemExit("FAIL: the simulated unit did not start: " + " | ".join(said))
 
 
 def wait_for(what, fn, timeout=20.0):
@@ -169,7 +179,12 @@ def run(app_path, sim_path):
     runtime = os.path.join(work, "runtime")
     os.mkdir(runtime, 0o700)
     xvfb, display = start_xvfb()
-    sim = start_sim(sim_path, work)
+    try:
+        sim = start_sim(sim_path, work)
+    except BaseException:
+        # A display left running would keep the test's output open, and CTest waiting.
+        xvfb.kill()
+        raise
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     app = subprocess.Popen([app_path], cwd=work, env=env)

@@ -9,3 +9,9 @@ add_test(NAME app_screenshot
                  ${CMAKE_CURRENT_BINARY_DIR}/screenshots)
 set_tests_properties(app_screenshot PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
                      ENVIRONMENT "KRX_BUILD_DIR=${CMAKE_BINARY_DIR}")
+
+# The program test starts the tool itself.
+if(TARGET app_program AND TARGET vm_krx_cfg)
+  add_dependencies(app_program vm_krx_cfg)
+  target_compile_definitions(app_program PRIVATE VM_KRX_CFG="$<TARGET_FILE:vm_krx_cfg>")
+endif()

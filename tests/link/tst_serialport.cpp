@@ -78,7 +78,9 @@ void TestSerialPort::comPortDevices_data()
     QTest::newRow("COM1 on a USB adapter") << 1 << QByteArray("/dev/ttyUSB0") << "/dev/ttyUSB0";
     QTest::newRow("COM32 overridden") << 32 << QByteArray("/dev/ttyACM1") << "/dev/ttyACM1";
     QTest::newRow("COM0") << 0 << QByteArray() << QString();
-    QTest::newRow("COM33") << 33 << QByteArray("/dev/ttyUSB3") << QString();
+    // Past the mapped range only the variable counts, so a saved COM40 can still work.
+    QTest::newRow("COM33 by its variable") << 33 << QByteArray("/dev/ttyUSB3") << "/dev/ttyUSB3";
+    QTest::newRow("COM40 without a variable") << 40 << QByteArray() << QString();
 }
 
 void TestSerialPort::comPortDevices()

@@ -3,6 +3,8 @@
 #include "app/ConnectionPage.h"
 #include "app/Main1.h"
 #include "app/OctetRowKeys.h"
+#include "app/PageIndex.h"
+#include "pages/BacnetPage.h"
 #include "pages/G50Page.h"
 #include "pages/NetworkPage.h"
 #include "support/MessageRecorder.h"
@@ -89,6 +91,19 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), row[std::size_t(focused)]);
         for (QLineEdit* f : row)
             QCOMPARE(f->maxLength(), 3);
+    }
+
+    // The page rows limit typing with a validator instead of a length: the same keys.
+    void typingIntoAPageRow()
+    {
+        w->PageControl->setTabVisible(NetworkTab, true);
+        w->PageControl->setCurrentIndex(NetworkTab);
+        const Row row = {w->NetPage->Octets[0], w->NetPage->Octets[1], w->NetPage->Octets[2],
+                         w->NetPage->Octets[3]};
+        row[0]->setFocus();
+        for (char c : QByteArray("10.0.0.1234"))
+            QTest::keyClick(QApplication::focusWidget(), c);
+        QCOMPARE(texts(row), QStringList({"10", "0", "0", "123"}));
     }
 
     void pasteFillsTheRow_data()

@@ -2,7 +2,7 @@
 // page shows after a Get and what the unit holds after a Send.
 #include "app/ChangeMarks.h"
 #include "pages/BacnetPage.h"
-#include "support/ConnectedWindow.h"
+#include "support/WindowSession.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -44,32 +44,28 @@ Regs nameRegisters(const QByteArray& chars)
 class TestBacnetPage : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<ConnectedWindow> cw;
+    std::unique_ptr<WindowSession> s;
     TMainForm* w = nullptr;
     BacnetPage* page = nullptr;
 
-    bool marked() const { return cw->marked(ConfigPageId::BACnet, BACnetTab, page->SendButton()); }
-    bool unmarked() const
-    {
-        return !w->Marks().isMarked(ConfigPageId::BACnet) && !page->SendButton()->isEnabled();
-    }
+    int mark() const { return s->mark(ConfigPageId::BACnet, BACnetTab, page->SendButton()); }
     bool connect(SimHarness& sim)
     {
-        if (!cw->viaNetwork(sim, Address)) return false;
+        if (!s->connectTcp(sim, Address)) return false;
         w->PageControl->setCurrentIndex(BACnetTab);
         return true;
     }
-    bool get() { return cw->press(page->GetButton(), Request::BACnetGet); }
-    bool send() { return cw->press(page->SendButton(), Request::BACnetSend); }
+    bool get() { return s->press(page->GetButton(), Request::BACnetGet); }
+    bool send() { return s->press(page->SendButton(), Request::BACnetSend); }
 
 private slots:
     void init()
     {
-        cw = std::make_unique<ConnectedWindow>();
-        w = cw->w.get();
+        s = std::make_unique<WindowSession>();
+        w = s->w.get();
         page = w->BACnetPg;
     }
-    void cleanup() { cw.reset(); }
+    void cleanup() { s.reset(); }
 
     void fullGetAndSend()
     {
@@ -82,7 +78,7 @@ private slots:
         QVERIFY(connect(sim));
 
         QVERIFY(get());
-        QCOMPARE(cw->messages.texts(), QStringList());
+        QCOMPARE(s->messages.texts(), QStringList());
         QCOMPARE(page->DeviceId->text(), QString("132072"));
         QVERIFY(page->InvalidIdLabel->isHidden());
         QCOMPARE(page->DeviceName->text(), QString::fromLatin1(odd));
@@ -94,20 +90,20 @@ private slots:
         QCOMPARE(octets, QStringList({"010", "000", "000", "001"}));
         QCOMPARE(page->TimeToLive->text(), QString("600"));
         QCOMPARE(page->UdpPort->text(), QString("47809"));
-        QVERIFY(unmarked()); // the Get's own changes do not mark the page
+        QCOMPARE(mark(), 0); // the Get's own changes do not mark the page
 
         page->DeviceId->setText("4194302");
-        QVERIFY(marked());
+        QCOMPARE(mark(), 1);
         page->Bbmd[3]->setText("254");
         page->Comparison->click();
         QVERIFY(send());
-        QCOMPARE(cw->messages.texts(), QStringList({SentOk}));
-        QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Information);
+        QCOMPARE(s->messages.texts(), QStringList({SentOk}));
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Information);
         const Held held = Held::of(sim);
         QCOMPARE(held.id, Regs({3076, 575, 65534}));
         QCOMPARE(held.name, nameRegisters(odd));
         QCOMPARE(held.options, Regs({0, 1, 10, 0, 0, 254, 600, 47809}));
-        QVERIFY(unmarked());
+        QCOMPARE(mark(), 0);
     }
 
     void deviceIdShown_data()
@@ -133,7 +129,7 @@ private slots:
         if (invalid) {
             page->DeviceName->setText("x"); // marks the page
             QVERIFY(send());
-            QCOMPARE(cw->messages.texts(),
+            QCOMPARE(s->messages.texts(),
                      QStringList({"Unable To Send New BACnet Configuration Due To Invalid "
                                   "Device ID."}));
         }
@@ -149,12 +145,12 @@ private slots:
         QVERIFY(page->BbmdPanel->isEnabled());
         page->ForeignDevice->click();
         QVERIFY(!page->BbmdPanel->isEnabled() && !page->Bbmd[0]->isEnabled());
-        QVERIFY(marked());
+        QCOMPARE(mark(), 1);
         page->Bbmd[1]->setText("x");
         page->Bbmd[2]->setText("999");
         page->TimeToLive->setText("");
         QVERIFY(send());
-        QCOMPARE(cw->messages.texts(), QStringList({SentOk}));
+        QCOMPARE(s->messages.texts(), QStringList({SentOk}));
         QCOMPARE(Held::of(sim).options, Regs({0, 0, 0, 0, 0, 0, 1800, 47808}));
     }
 
@@ -171,7 +167,7 @@ private slots:
         QCOMPARE(page->UdpPort->text(), QString("47808"));
         page->DeviceName->setText("Renamed");
         QVERIFY(send());
-        QCOMPARE(cw->messages.texts(), QStringList({SentOk}));
+        QCOMPARE(s->messages.texts(), QStringList({SentOk}));
         QCOMPARE(sim.unit().registerValue(21, 11), quint16(47808));
     }
 
@@ -222,13 +218,13 @@ private slots:
         field->setText(text);
         field->setText(text + " "); // a change, whatever the text was
         field->setText(text);
-        QVERIFY(marked());
+        QCOMPARE(mark(), 1);
         QVERIFY(send());
-        QCOMPARE(cw->messages.texts(), QStringList({message}));
-        QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Error);
-        QCOMPARE(BlockWritesIn(sim.requests(), false), 0);
+        QCOMPARE(s->messages.texts(), QStringList({message}));
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
+        QCOMPARE(FunctionsSeen(sim, false).count(109), 0);
         QVERIFY(Held::of(sim) == before);
-        QVERIFY(marked());
+        QCOMPARE(mark(), 1);
         QTRY_COMPARE(w->focusWidget(), page->findChild<QLineEdit*>(focus));
     }
 
@@ -256,14 +252,14 @@ private slots:
         page->Comparison->click();
         sim.unit().setFault(RefuseEvery(unit, 109, every));
         QVERIFY(send());
-        QCOMPARE(cw->messages.texts(), QStringList({SendError}));
-        QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Error);
-        QVERIFY(marked());
+        QCOMPARE(s->messages.texts(), QStringList({SendError}));
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
+        QCOMPARE(mark(), 1);
         const Held after = Held::of(sim);
         QCOMPARE(after.id, written >= 1 ? Regs({3076, 512, 77}) : before.id);
         QCOMPARE(after.name, written >= 2 ? nameRegisters("New") : before.name);
         QCOMPARE(after.options, before.options);
-        QCOMPARE(BlockWritesIn(sim.requests(), false), written + 1);
+        QCOMPARE(FunctionsSeen(sim, false).count(109), written + 1);
     }
 
     void getFailingOnSecondBlock()
@@ -276,12 +272,12 @@ private slots:
         w->Marks().setMarked(ConfigPageId::BACnet, false);
         sim.unit().setFault(RefuseEvery(22, 107, 2));
         QVERIFY(get());
-        QCOMPARE(cw->messages.texts(), QStringList({"Error Retrieving BACnet Settings."}));
-        QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Error);
+        QCOMPARE(s->messages.texts(), QStringList({"Error Retrieving BACnet Settings."}));
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(page->DeviceId->text(), QString("132072"));
         QCOMPARE(page->DeviceName->text(), QString("Before"));
         QVERIFY(page->Comparison->isChecked()); // the options were not read
-        QVERIFY(unmarked());
+        QCOMPARE(mark(), 0);
     }
 
     // Only printable ANSI X3.4 may be typed; what the unit gave may stay or go.
@@ -308,13 +304,13 @@ private slots:
     {
         SimHarness sim;
         QVERIFY(connect(sim));
-        QVERIFY(unmarked());
+        QCOMPARE(mark(), 0);
         page->ForeignDevice->setChecked(true); // as a Get does
         QVERIFY(page->BbmdPanel->isEnabled() && page->Bbmd[2]->isEnabled());
-        QVERIFY(unmarked());
+        QCOMPARE(mark(), 0);
         page->ForeignDevice->click();
         QVERIFY(!page->Bbmd[2]->isEnabled());
-        QVERIFY(marked());
+        QCOMPARE(mark(), 1);
     }
 
     // The boxes' hints come at once, without the usual delay.

@@ -33,11 +33,13 @@ class TestG50Page : public QObject
         s = std::make_unique<WindowSession>();
         sim = std::make_unique<SimHarness>();
         page = s->w->G50Pg;
-        return s->connectTcp(*sim, Address);
+        if (!s->connectTcp(*sim, Address)) return false;
+        s->w->PageControl->setCurrentIndex(G50Tab); // a hidden field cannot take the focus
+        return true;
     }
-    bool get() { return s->runPageAction(page->GetButton(), Request::G50Get); }
-    bool send() { return s->runPageAction(page->SendButton(), Request::G50Send); }
-    int mark() const { return s->markShown(G50Tab, page->SendButton()); }
+    bool get() { return s->press(page->GetButton(), Request::G50Get); }
+    bool send() { return s->press(page->SendButton(), Request::G50Send); }
+    int mark() const { return s->mark(ConfigPageId::G50, G50Tab, page->SendButton()); }
     U16 block() { return sim->unit().registers(20, 19, 4); }
 
 private slots:
@@ -110,10 +112,7 @@ private slots:
     void failingWriteKeepsTheMark()
     {
         if (!connectTcp()) QSKIP("port 502 cannot be bound here (needs root)");
-        krxsim::FaultRule fault{krxsim::FaultKind::Exception};
-        fault.unit = 20;
-        fault.function = 109;
-        sim->unit().setFault(fault);
+        sim->unit().setFault(RefuseEvery(20, 109));
         for (QLineEdit* e : page->Octets)
             e->setText("1");
         QVERIFY(send());

@@ -77,7 +77,7 @@ class TestMacDialog : public QObject
         return s->connectSerial(*sim);
     }
     U16 macBlock() { return sim->unit().registers(19, 22, 6); }
-    bool networkGet() { return s->runPageAction(s->w->NetPage->GetButton(), Request::NetworkGet); }
+    bool networkGet() { return s->press(s->w->NetPage->GetButton(), Request::NetworkGet); }
     void sendAndWait()
     {
         const int before = int(s->messages.messages().size());
@@ -222,10 +222,7 @@ private slots:
     void failingWriteKeepsItOpen()
     {
         QVERIFY(connectSerial());
-        krxsim::FaultRule fault{krxsim::FaultKind::Exception};
-        fault.unit = 19;
-        fault.function = 104;
-        sim->unit().setFault(fault);
+        sim->unit().setFault(RefuseEvery(19, 104));
         dialog->show();
         dialog->MacFields[5]->setText("7");
         sendAndWait();

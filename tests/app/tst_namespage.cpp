@@ -3,7 +3,7 @@
 #include "app/ChangeMarks.h"
 #include "app/MsgDisp.h"
 #include "pages/NamesPage.h"
-#include "support/ConnectedWindow.h"
+#include "support/WindowSession.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -51,16 +51,16 @@ QByteArray unitName(int n)
 class TestNamesPage : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<ConnectedWindow> cw;
+    std::unique_ptr<WindowSession> s;
     TMainForm* w = nullptr;
     NamesPage* page = nullptr;
     QTableWidget* grid = nullptr;
     QLineEdit* editor = nullptr;
 
-    bool marked() const { return cw->marked(ConfigPageId::Names, NamesTab, page->SendButton()); }
+    int mark() const { return s->mark(ConfigPageId::Names, NamesTab, page->SendButton()); }
     bool connect(SimHarness& sim, bool serial)
     {
-        if (!(serial ? cw->viaComPort(sim) : cw->viaNetwork(sim, "127.0.0.81"))) return false;
+        if (!(serial ? s->connectSerial(sim) : s->connectTcp(sim, "127.0.0.81"))) return false;
         w->PageControl->setCurrentIndex(NamesTab);
         return true;
     }
@@ -98,19 +98,19 @@ class TestNamesPage : public QObject
     {
         w->PageControl->setTabVisible(NamesTab, true);
         w->PageControl->setCurrentIndex(NamesTab);
-        QVERIFY(cw->active);
+        QVERIFY(s->active);
     }
 
 private slots:
     void init()
     {
-        cw = std::make_unique<ConnectedWindow>();
-        w = cw->w.get();
+        s = std::make_unique<WindowSession>();
+        w = s->w.get();
         page = w->NamesPg;
         grid = page->Grid;
         editor = page->Editor;
     }
-    void cleanup() { cw.reset(); }
+    void cleanup() { s.reset(); }
 
     void fullGetAndSend_data()
     {
@@ -133,31 +133,31 @@ private slots:
             if (busyTexts.isEmpty() || busyTexts.last() != t) busyTexts << t;
         });
         sampler.start(0);
-        QVERIFY(cw->press(page->GetButton(), Request::NamesGet));
+        QVERIFY(s->press(page->GetButton(), Request::NamesGet));
         sampler.stop();
-        QCOMPARE(cw->messages.texts(), QStringList({"Object Names Retrieved OK."}));
-        QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Information);
+        QCOMPARE(s->messages.texts(), QStringList({"Object Names Retrieved OK."}));
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Information);
         QCOMPARE(names(), shown(unitName, 100, unitName));
         QCOMPARE(page->NameList.mid(1, 100), names());
         QCOMPARE(w->windows().busy->text(), QString("Retrieving Object Names....100%"));
         if (serial) // a network read blocks the event thread; the serial wait does not
             QVERIFY2(busyTexts.size() > 10, qPrintable(busyTexts.join(", ")));
-        QVERIFY(!marked());
+        QCOMPARE(mark(), 0);
 
         clickName(2);
         QVERIFY(editorOver(2));
         QTest::keyClicks(editor, "Hall 2");
         QTest::keyClick(editor, Qt::Key_Down);
-        QVERIFY(marked());
-        cw->messages.clear();
-        QVERIFY(cw->press(page->SendButton(), Request::NamesSend));
-        QCOMPARE(cw->messages.texts(), QStringList({"Object Names Transmitted OK."}));
-        QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Information);
+        QCOMPARE(mark(), 1);
+        s->messages.clear();
+        QVERIFY(s->press(page->SendButton(), Request::NamesSend));
+        QCOMPARE(s->messages.texts(), QStringList({"Object Names Transmitted OK."}));
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Information);
         QCOMPARE(w->windows().busy->text(), QString("Transmitting Object Names....100%"));
         const auto expected = [](int n) { return n == 2 ? QByteArray("Hall 2") : unitName(n); };
         QCOMPARE(sim.unit().registers(26, 0, 1000), allNames(expected));
-        QCOMPARE(BlockWritesIn(sim.requests(), serial), 100);
-        QVERIFY(!marked());
+        QCOMPARE(FunctionsSeen(sim, serial).count(109), 100);
+        QCOMPARE(mark(), 0);
     }
 
     void getFailingAtName37()
@@ -167,13 +167,13 @@ private slots:
         QVERIFY(connect(sim, false));
         page->DefaultsButton->click();
         sim.unit().setFault(RefuseEvery(26, 107, 37));
-        QVERIFY(cw->press(page->GetButton(), Request::NamesGet));
-        QCOMPARE(cw->messages.texts(), QStringList({"Error Retrieving Object Names."}));
-        QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Error);
+        QVERIFY(s->press(page->GetButton(), Request::NamesGet));
+        QCOMPARE(s->messages.texts(), QStringList({"Error Retrieving Object Names."}));
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(names(), shown([](int n) { return numbered("N", n); }, 36,
                                 [](int n) { return numbered("Unit", n); }));
         QCOMPARE(w->windows().busy->text(), QString("Retrieving Object Names....37%"));
-        QVERIFY(marked()); // by the defaults; a Get neither sets nor clears the mark
+        QCOMPARE(mark(), 1); // by the defaults; a Get neither sets nor clears the mark
     }
 
     void defaultsThenSend()
@@ -182,15 +182,15 @@ private slots:
         sim.unit().setRegisters(26, 0, allNames([](int n) { return numbered("Old", n); }));
         QVERIFY(connect(sim, true));
         page->DefaultsButton->click();
-        QVERIFY(marked());
-        QCOMPARE(BlockWritesIn(sim.requests(), true), 0);
+        QCOMPARE(mark(), 1);
+        QCOMPARE(FunctionsSeen(sim, true).count(109), 0);
         QCOMPARE(names(), shown({}, 0, [](int n) { return numbered("Unit", n); }));
-        QVERIFY(cw->press(page->SendButton(), Request::NamesSend));
-        QCOMPARE(cw->messages.texts(), QStringList({"Object Names Transmitted OK."}));
+        QVERIFY(s->press(page->SendButton(), Request::NamesSend));
+        QCOMPARE(s->messages.texts(), QStringList({"Object Names Transmitted OK."}));
         QCOMPARE(sim.unit().registers(26, 0, 1000),
                  allNames([](int n) { return numbered("Unit", n); }));
         QCOMPARE(page->name(101), QString("Sys_Mnet_State")); // the system rows stay
-        QVERIFY(!marked());
+        QCOMPARE(mark(), 0);
     }
 
     void sendFailingPartway()
@@ -200,13 +200,13 @@ private slots:
         QVERIFY(connect(sim, true));
         page->DefaultsButton->click();
         sim.unit().setFault(RefuseEvery(26, 109, 10));
-        QVERIFY(cw->press(page->SendButton(), Request::NamesSend));
-        QCOMPARE(cw->messages.texts(), QStringList({"Error Transmitting Object Names."}));
-        QCOMPARE(cw->messages.messages().at(0).kind, MsgKind::Error);
+        QVERIFY(s->press(page->SendButton(), Request::NamesSend));
+        QCOMPARE(s->messages.texts(), QStringList({"Error Transmitting Object Names."}));
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(sim.unit().registers(26, 0, 1000),
                  allNames([](int n) { return numbered(n < 10 ? "Unit" : "Old", n); }));
-        QCOMPARE(BlockWritesIn(sim.requests(), true), 10);
-        QVERIFY(marked());
+        QCOMPARE(FunctionsSeen(sim, true).count(109), 10);
+        QCOMPARE(mark(), 1);
     }
 
     void editorKeys_data()
@@ -265,11 +265,11 @@ private slots:
         clickName(4);
         clickName(6);
         QVERIFY(editorOver(6));
-        QVERIFY(!marked()); // placing a cell's text is no change
+        QCOMPARE(mark(), 0); // placing a cell's text is no change
         QTest::keyClick(editor, Qt::Key_End);
         TypeText(editor, QString::fromUtf8("!;é\"$%'=?@^`|~A-1"));
         QCOMPARE(editor->text(), QString::fromLatin1("a!\xE9") + "A-1");
-        QVERIFY(marked());
+        QCOMPARE(mark(), 1);
         TypeText(editor, " #&()*+,./:<>");
         QTest::keyClick(editor, Qt::Key_Backspace);
         QCOMPARE(editor->text(), QString::fromLatin1("a!\xE9") + "A-1 #&()*+,./:<");

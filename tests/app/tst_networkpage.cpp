@@ -58,9 +58,9 @@ class TestNetworkPage : public QObject
         page = s->w->NetPage;
         return s->connectTcp(*sim, Address);
     }
-    bool get() { return s->runPageAction(page->GetButton(), Request::NetworkGet); }
-    bool send() { return s->runPageAction(page->SendButton(), Request::NetworkSend); }
-    int mark() const { return s->markShown(NetworkTab, page->SendButton()); }
+    bool get() { return s->press(page->GetButton(), Request::NetworkGet); }
+    bool send() { return s->press(page->SendButton(), Request::NetworkSend); }
+    int mark() const { return s->mark(ConfigPageId::Network, NetworkTab, page->SendButton()); }
 
 private slots:
     void cleanup()
@@ -189,10 +189,7 @@ private slots:
         if (!connectTcp()) QSKIP("port 502 cannot be bound here (needs root)");
         sim->unit().setRegister(19, 32, 45851);
         QVERIFY(get());
-        krxsim::FaultRule fault{krxsim::FaultKind::Exception};
-        fault.unit = unit;
-        fault.function = function;
-        sim->unit().setFault(fault);
+        sim->unit().setFault(RefuseEvery(unit, function));
         page->Octets[3]->setText("42");
         page->AllowConfig->setChecked(true);
         QVERIFY(send());
@@ -226,11 +223,7 @@ private slots:
         sim->unit().setRegisters(20, 7, {10, 1, 2, 3});
         sim->unit().setRegisters(19, 21, {150, 0xaa, 0xbb});
         sim->unit().setRegister(19, 32, 45851);
-        krxsim::FaultRule fault{krxsim::FaultKind::Exception};
-        fault.unit = unit;
-        fault.function = 107;
-        fault.every = every;
-        sim->unit().setFault(fault);
+        sim->unit().setFault(RefuseEvery(unit, 107, every));
 
         QVERIFY(get());
         QCOMPARE(s->messages.texts(), QStringList({"Error Retrieving Network Settings."}));
@@ -294,10 +287,7 @@ private slots:
     void failingRestartKeepsTheConnection()
     {
         if (!connectTcp()) QSKIP("port 502 cannot be bound here (needs root)");
-        krxsim::FaultRule fault{krxsim::FaultKind::Exception};
-        fault.unit = 19;
-        fault.function = 103;
-        sim->unit().setFault(fault);
+        sim->unit().setFault(RefuseEvery(19, 103));
         page->RestartButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(s->messages.texts().size() == 2, 15000);
         QCOMPARE(s->messages.texts().at(1), QString("Error Transmitting Restart Command."));

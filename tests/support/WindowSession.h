@@ -1,5 +1,6 @@
 #pragma once
 #include "app/AppWindows.h"
+#include "app/ChangeMarks.h"
 #include "app/ConnectionPage.h"
 #include "app/Main1.h"
 #include "app/ServiceCode.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -17,7 +19,8 @@
 #include <memory>
 
 // The real main window in a fresh working directory, with every message box
-// recorded, connected to a simulated unit; for tests of the pages end to end.
+// recorded, connected to a simulated unit; page actions run through the real
+// dispatcher on its own timer.
 class WindowSession
 {
 public:
@@ -27,22 +30,23 @@ public:
         if (serviceMode) args << ServiceAccessCode();
         w = CreateAppWindows(args);
         w->show();
+        activate();
     }
     ~WindowSession()
     {
         w.reset(); // before the recorder and the working directory go
     }
 
-    // False where port 502 cannot be bound (the caller skips).
+    // False where port 502 cannot be bound (it needs root) or the link fails.
     bool connectTcp(SimHarness& sim, const QString& address)
     {
         if (!sim.startTcp(address)) {
             qWarning("%s", qPrintable(sim.error()));
             return false;
         }
-        const QStringList parts = address.split(QLatin1Char('.'));
+        const QStringList octets = address.split(QLatin1Char('.'));
         for (int i = 0; i < 4; ++i)
-            w->ConnPage->Address[std::size_t(i)]->setText(parts.at(i));
+            w->ConnPage->Address[std::size_t(i)]->setText(octets.at(i));
         w->ConnPage->ViaNetworkButton->click();
         return w->CloseConnection1->isEnabled();
     }
@@ -56,23 +60,27 @@ public:
         return w->CloseConnection1->isEnabled();
     }
 
-    // Clicks a page button and waits until the dispatcher has served its request
-    // and unlocked the window.
-    bool runPageAction(QAbstractButton* button, Request request, int timeoutMs = 15000)
+    // Clicks a page's button and waits until the dispatcher has served its request and
+    // unlocked the window.
+    [[nodiscard]] bool press(QAbstractButton* button, Request request, int timeoutMs = 30000)
     {
         button->click();
-        if (!w->State().Flags.isRaised(request)) return false;
-        return QTest::qWaitFor(
+        if (!w->State().Flags.isRaised(request) || w->isEnabled()) return false;
+        const bool served = QTest::qWaitFor(
             [&] { return !w->State().Flags.isRaised(request) && w->isEnabled(); }, timeoutMs);
+        activate(); // as a desktop does once the busy window has gone
+        return served;
     }
 
-    // The changed mark as the user sees it: the tab highlighted and "Send To Unit"
-    // enabled; -1 when the two disagree.
-    int markShown(int tab, const QAbstractButton* send) const
+    // The changed mark as the user sees it and as the window records it: 1 with the
+    // page marked, its tab highlighted and "Send To Unit" enabled, 0 with none of
+    // these, -1 when they disagree.
+    int mark(ConfigPageId page, int tab, const QAbstractButton* send) const
     {
         const bool highlighted = w->PageControl->tabBar()->tabTextColor(tab) ==
                                  w->PageControl->palette().color(QPalette::Highlight);
-        return highlighted == send->isEnabled() ? int(highlighted) : -1;
+        const bool marked = w->Marks().isMarked(page);
+        return highlighted == marked && send->isEnabled() == marked ? int(marked) : -1;
     }
 
     bool disconnected() const
@@ -81,17 +89,28 @@ public:
                !w->Timer2.isActive() && w->isEnabled();
     }
 
+    // The main window becomes the active one, so that its widgets take the focus; the
+    // offscreen platform leaves no window active otherwise.
+    void activate()
+    {
+        w->activateWindow();
+        active = QTest::qWaitFor([&] { return QApplication::activeWindow() == w.get(); }, 5000);
+    }
+
     WorkDir dir;
     MessageRecorder messages;
     std::unique_ptr<TMainForm> w;
+    bool active = false;
 };
 
-// The function codes of the requests a simulated unit received, in order.
+// The function codes of the requests a simulated unit received, in order; the
+// function follows the unit address, or the TCP header.
 inline QList<int> FunctionsSeen(const SimHarness& sim, bool serial)
 {
+    const int at = serial ? 1 : 7;
     QList<int> fns;
     for (const QByteArray& frame : sim.requests())
-        fns << quint8(frame.at(serial ? 1 : 7));
+        if (frame.size() > at) fns << quint8(frame.at(at));
     return fns;
 }
 
@@ -103,4 +122,24 @@ inline int ConfigWritesSeen(const SimHarness& sim, bool serial)
     for (int fn : FunctionsSeen(sim, serial))
         n += fn == 103 || fn == 104 || fn == 109;
     return n;
+}
+
+// The simulated unit refuses (exception reply, nothing stored) every Nth request of
+// this unit and function.
+inline krxsim::FaultRule RefuseEvery(int unit, int function, int every = 1)
+{
+    krxsim::FaultRule rule{krxsim::FaultKind::Exception};
+    rule.unit = unit;
+    rule.function = function;
+    rule.every = every;
+    return rule;
+}
+
+// Types text into the focused widget key by key, characters beyond ASCII too.
+inline void TypeText(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }

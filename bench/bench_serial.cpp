@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/RegisterAccess.h"
-#include "unit/RegisterMap.h"
 #include "link/ResultCode.h"
 #include "link/VexlComms.h"
 #include "platform/TcpClient.h"
 #include "sim/UnitSim.h"
+#include "unit/RegisterMap.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "sim/Framing.h"
 
-#include "unit/RegisterMap.h"
 #include "link/ModBusCrc.h"
+#include "unit/RegisterMap.h"
 
 namespace krxsim
 {

@@ -68,7 +68,8 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     poll_ = std::make_unique<StatusPoll>(*this, *status_);
     Poll = poll_.get();
     dispatcher_->setAction(Request::Poll, [this] { poll_->PollStatus(); });
-    new NetworkPageLogic(*this, NetPage, [this] { return windows_.mac; }, this);
+    new NetworkPageLogic(
+        *this, NetPage, [this] { return windows_.mac; }, this);
     new G50PageLogic(*this, G50Pg, this);
     Link = new Connection(*this,
                           ConnectionUi{this, PageControl, ConnPage, NetPage, BACnetPg, Status,

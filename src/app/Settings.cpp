@@ -1,9 +1,9 @@
 #include "app/Settings.h"
 
-#include "unit/IntegerText.h"
 #include "app/SharedState.h"
 #include "link/ModBusTCPPro.h"
 #include "platform/IniFile.h"
+#include "unit/IntegerText.h"
 
 #include <QDir>
 

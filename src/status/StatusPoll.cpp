@@ -3,11 +3,11 @@
 #include "app/AppContext.h"
 #include "app/MessageDialog.h"
 #include "app/RegisterAccess.h"
-#include "unit/RegisterMap.h"
 #include "app/SharedState.h"
 #include "link/ResultCode.h"
 #include "status/StatusDecode.h"
 #include "status/StatusDisplay.h"
+#include "unit/RegisterMap.h"
 
 #include <array>
 

@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "app/RegisterAccess.h"
-#include "unit/RegisterMap.h"
 #include "link/ModBusPro.h"
 #include "link/ResultCode.h"
 #include "link/VexlComms.h"
 #include "platform/TcpClient.h"
 #include "sim/UnitSim.h"
+#include "unit/RegisterMap.h"
 
 using namespace RegisterMap;
 using krxsim::FaultKind;

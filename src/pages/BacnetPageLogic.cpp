@@ -2,14 +2,13 @@
 
 #include "app/AppContext.h"
 #include "app/ChangeMarks.h"
-#include "app/RegisterAccess.h"
 #include "app/RequestDispatcher.h"
-#include "app/SharedState.h"
-#include "link/ResultCode.h"
 #include "pages/BacnetPage.h"
 #include "pages/EntryFilter.h"
 #include "pages/PageAction.h"
+#include "pages/PageFields.h"
 #include "unit/BacnetSettings.h"
+#include "unit/OctetFields.h"
 #include "unit/RegisterBytes.h"
 #include "unit/RegisterMap.h"
 
@@ -23,19 +22,6 @@
 
 namespace
 {
-template <std::size_t N>
-bool readBlock(AppContext& app, const RegisterMap::Block& b, std::array<std::uint16_t, N>& r)
-{
-    return app.Registers().ReadRegisters(b.unit, RegisterMap::FnRead, b.start, b.count, r.data()) ==
-           ResultCode::Reply;
-}
-template <std::size_t N>
-bool writeBlock(AppContext& app, const RegisterMap::Block& b, const std::array<std::uint16_t, N>& r)
-{
-    return app.Registers().WriteRegisters(b.unit, RegisterMap::FnWriteBlock, b.start, b.count,
-                                          r.data()) == ResultCode::Reply;
-}
-
 // A register may hold more digits than the field lets a user type; it is shown whole,
 // so that what the unit holds is what the page sends or refuses.
 void showValue(QLineEdit* e, const QString& text, int typedLimit)
@@ -80,9 +66,7 @@ void BacnetPageLogic::SendClick()
 
 void BacnetPageLogic::BACnetChange()
 {
-    const SharedState& state = app_.State();
-    if (state.Flags.isRaised(Request::BACnetGet) || state.Resetting) return;
-    app_.Marks().setMarked(ConfigPageId::BACnet, true);
+    PageFields::NoteChange(app_, Request::BACnetGet, ConfigPageId::BACnet);
 }
 
 void BacnetPageLogic::GetSettings()
@@ -96,25 +80,25 @@ bool BacnetPageLogic::readBlocks()
 {
     using namespace RegisterMap;
     BacnetSettings::IdRegisters id{};
-    if (!readBlock(app_, DeviceId, id)) return false;
+    if (!PageAction::ReadBlock(app_, DeviceId, id.data())) return false;
     const std::uint32_t deviceId = BacnetSettings::decodeDeviceId(id);
     page_->DeviceId->setText(QString::number(deviceId));
     page_->InvalidIdLabel->setVisible(!BacnetSettings::isValidDeviceId(deviceId));
 
     BacnetSettings::NameRegisters name{};
-    if (!readBlock(app_, DeviceName, name)) return false;
+    if (!PageAction::ReadBlock(app_, DeviceName, name.data())) return false;
     const QString text = TextFromBytes(BacnetSettings::decodeDeviceName(name));
     nameFilter_->setBaseline(text);
     page_->DeviceName->setText(text);
 
     BacnetSettings::OptionRegisters options{};
-    if (!readBlock(app_, BacnetOptions, options)) return false;
+    if (!PageAction::ReadBlock(app_, BacnetOptions, options.data())) return false;
     BacnetSettings s;
     s.decodeOptions(options);
     page_->Comparison->setChecked(s.comparison);
     page_->ForeignDevice->setChecked(s.foreignDevice);
     for (std::size_t i = 0; i < s.bbmd.size(); ++i)
-        showValue(page_->Bbmd[i], QStringLiteral("%1").arg(s.bbmd[i], 3, 10, QLatin1Char('0')), 3);
+        showValue(page_->Bbmd[i], OctetFields::Text(s.bbmd[i]), 3);
     page_->TimeToLive->setText(QString::number(s.timeToLive));
     // The window is locked while this runs: ask whether the field itself is disabled.
     const bool portAvailable = !page_->UdpPort->testAttribute(Qt::WA_ForceDisabled);
@@ -141,9 +125,11 @@ void BacnetPageLogic::SendSettings()
         return;
     }
     using namespace RegisterMap;
-    const bool ok = writeBlock(app_, DeviceId, BacnetSettings::encodeDeviceId(s.deviceId)) &&
-                    writeBlock(app_, DeviceName, BacnetSettings::encodeDeviceName(s.deviceName)) &&
-                    writeBlock(app_, BacnetOptions, s.encodeOptions());
+    const bool ok =
+        PageAction::WriteBlock(app_, DeviceId, BacnetSettings::encodeDeviceId(s.deviceId).data()) &&
+        PageAction::WriteBlock(app_, DeviceName,
+                               BacnetSettings::encodeDeviceName(s.deviceName).data()) &&
+        PageAction::WriteBlock(app_, BacnetOptions, s.encodeOptions().data());
     if (!ok) {
         PageAction::Finish(app_, QStringLiteral("Error Transmitting BACnet Settings."),
                            MsgKind::Error);

@@ -2,9 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/MessageDialog.h"
-#include "app/RegisterAccess.h"
 #include "app/RequestDispatcher.h"
-#include "link/ResultCode.h"
 #include "pages/G50Page.h"
 #include "pages/PageAction.h"
 #include "pages/PageFields.h"
@@ -54,27 +52,21 @@ void G50PageLogic::G50Change()
 
 void G50PageLogic::GetG50Settings()
 {
-    using namespace RegisterMap;
     G50Settings settings;
-    const bool ok =
-        app_.Registers().ReadRegisters(G50Address.unit, FnRead, G50Address.start, G50Address.count,
-                                       settings.octets.data()) == ResultCode::Reply;
+    const bool ok = PageAction::ReadBlock(app_, RegisterMap::G50Address, settings.octets.data());
     if (ok) PageFields::SetTexts(page_->Octets, settings.octetTexts());
     PageAction::Finish(app_, ok ? QString() : ErrorRetrieving, MsgKind::Error);
 }
 
 void G50PageLogic::SendG50Settings()
 {
-    using namespace RegisterMap;
     const auto parsed = G50Settings::FromFields(PageFields::Texts(page_->Octets));
     if (const auto* bad = std::get_if<FieldError>(&parsed)) {
         PageAction::RejectField(app_, page_->Octets[std::size_t(bad->field)], bad->message);
         return;
     }
     const G50Settings& settings = std::get<G50Settings>(parsed);
-    if (app_.Registers().WriteRegisters(G50Address.unit, FnWriteBlock, G50Address.start,
-                                        G50Address.count,
-                                        settings.octets.data()) != ResultCode::Reply) {
+    if (!PageAction::WriteBlock(app_, RegisterMap::G50Address, settings.octets.data())) {
         PageAction::Finish(app_, ErrorTransmitting, MsgKind::Error);
         return;
     }

@@ -2,13 +2,11 @@
 
 #include "app/AppContext.h"
 #include "app/ChangeMarks.h"
-#include "app/RegisterAccess.h"
 #include "app/RequestDispatcher.h"
-#include "app/SharedState.h"
-#include "link/ResultCode.h"
 #include "pages/EntryFilter.h"
 #include "pages/NamesPage.h"
 #include "pages/PageAction.h"
+#include "pages/PageFields.h"
 #include "unit/ObjectNames.h"
 #include "unit/RegisterBytes.h"
 #include "unit/RegisterMap.h"
@@ -65,9 +63,7 @@ void NamesPageLogic::SendClick()
 
 void NamesPageLogic::NameChange()
 {
-    const SharedState& state = app_.State();
-    if (state.Flags.isRaised(Request::NamesGet) || state.Resetting) return;
-    app_.Marks().setMarked(ConfigPageId::Names, true);
+    PageFields::NoteChange(app_, Request::NamesGet, ConfigPageId::Names);
 }
 
 void NamesPageLogic::DefaultsClick()
@@ -85,11 +81,8 @@ int NamesPageLogic::ReadNames()
     const QString busy = QStringLiteral("Retrieving Object Names....");
     for (int n = 1; n <= ObjectNames::Count; ++n) {
         app_.SetBusyText(busy + QString::number(n) + QLatin1Char('%'));
-        const RegisterMap::Block b = RegisterMap::Name(n);
         ObjectNames::Registers r{};
-        if (app_.Registers().ReadRegisters(b.unit, RegisterMap::FnRead, b.start, b.count,
-                                           r.data()) != ResultCode::Reply)
-            return n - 1;
+        if (!PageAction::ReadBlock(app_, RegisterMap::Name(n), r.data())) return n - 1;
         page_->NameList[n] = TextFromBytes(ObjectNames::decode(r));
         page_->setName(n, page_->NameList[n]);
     }
@@ -105,10 +98,7 @@ int NamesPageLogic::WriteNames()
     for (int n = 1; n <= ObjectNames::Count; ++n) {
         const ObjectNames::Registers r = ObjectNames::encode(BytesFromText(page_->NameList[n]));
         app_.SetBusyText(busy + QString::number(n) + QLatin1Char('%'));
-        const RegisterMap::Block b = RegisterMap::Name(n);
-        if (app_.Registers().WriteRegisters(b.unit, RegisterMap::FnWriteBlock, b.start, b.count,
-                                            r.data()) != ResultCode::Reply)
-            return n - 1;
+        if (!PageAction::WriteBlock(app_, RegisterMap::Name(n), r.data())) return n - 1;
     }
     app_.SetBusyText(busy + QStringLiteral("100%"));
     return ObjectNames::Count;

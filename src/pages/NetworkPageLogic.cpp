@@ -80,26 +80,19 @@ void NetworkPageLogic::NetworkChange()
 bool NetworkPageLogic::readNetworkSettings()
 {
     using namespace RegisterMap;
-    RegisterAccess& regs = app_.Registers();
     NetworkSettings settings;
-    if (regs.ReadRegisters(IpSettings.unit, FnRead, IpSettings.start, IpSettings.count,
-                           settings.octets.data()) != ResultCode::Reply)
-        return false;
+    if (!PageAction::ReadBlock(app_, IpSettings, settings.octets.data())) return false;
     PageFields::SetTexts(page_->Octets, settings.octetTexts());
 
     std::array<std::uint16_t, UnitIdentity::RegisterCount> identity{};
-    if (regs.ReadRegisters(IdentityAndMac.unit, FnRead, IdentityAndMac.start, IdentityAndMac.count,
-                           identity.data()) != ResultCode::Reply)
-        return false;
+    if (!PageAction::ReadBlock(app_, IdentityAndMac, identity.data())) return false;
     const UnitIdentity id = UnitIdentity::Decode(identity);
     page_->FirmwareLabel->setText(id.firmwareLabel());
     page_->MacLabel->setText(id.mac.label());
     app_.State().StoredMac = id.mac.bytes;
 
     std::uint16_t lock = 0;
-    if (regs.ReadRegisters(NetworkLock.unit, FnRead, NetworkLock.start, NetworkLock.count, &lock) !=
-        ResultCode::Reply)
-        return false;
+    if (!PageAction::ReadBlock(app_, NetworkLock, &lock)) return false;
     page_->AllowConfig->setChecked(NetworkSettings::AllowedByLock(lock));
     return true;
 }
@@ -120,13 +113,10 @@ void NetworkPageLogic::SendNetworkSettings()
         return;
     }
     const NetworkSettings& settings = std::get<NetworkSettings>(parsed);
-    RegisterAccess& regs = app_.Registers();
     // The lock is written only after the addresses have gone through.
-    const bool ok =
-        regs.WriteRegisters(IpSettings.unit, FnWriteBlock, IpSettings.start, IpSettings.count,
-                            settings.octets.data()) == ResultCode::Reply &&
-        regs.WriteRegister(UnitSystem, FnWriteOne, RegNetworkLock, settings.lockValue()) ==
-            ResultCode::Reply;
+    const bool ok = PageAction::WriteBlock(app_, IpSettings, settings.octets.data()) &&
+                    app_.Registers().WriteRegister(UnitSystem, FnWriteOne, RegNetworkLock,
+                                                   settings.lockValue()) == ResultCode::Reply;
     if (!ok) {
         PageAction::Finish(app_, ErrorTransmitting, MsgKind::Error);
         return;

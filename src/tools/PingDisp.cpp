@@ -62,7 +62,7 @@ TPingForm::TPingForm(AppContext& context, QWidget* parent) : QDialog(parent), co
     top->addWidget(TargetLabel, 1);
     Results = new QListWidget(group);
     Results->setObjectName(QStringLiteral("PingResults_List"));
-    Results->setAccessibleDescription(QStringLiteral("Ping Results"));
+    Results->setAccessibleName(QStringLiteral("Ping Results")); // its lines read as their text
     auto* g = new QVBoxLayout(group);
     g->addLayout(top);
     g->addWidget(Results);

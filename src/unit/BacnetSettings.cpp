@@ -1,6 +1,7 @@
 #include "unit/BacnetSettings.h"
 
 #include "unit/IntegerText.h"
+#include "unit/OctetFields.h"
 #include "unit/RegisterBytes.h"
 
 namespace
@@ -84,14 +85,12 @@ std::optional<FieldError> BacnetSettings::assign(const BacnetEntry& e)
                                                   "Invalid UDP Port Entry.")};
     std::array<std::uint16_t, 4> octets{};
     if (e.foreignDevice) {
-        for (std::size_t i = 0; i < octets.size(); ++i) {
-            int v = 0;
-            if (!inRange(e.bbmd[i], 0, 255, &v))
-                return FieldError{int(Bbmd1 + i), QStringLiteral("Unable To Send New BACnet "
-                                                                 "configuration Due To Invalid "
-                                                                 "BBMD Address.")};
-            octets[i] = std::uint16_t(v);
-        }
+        const auto parsed = OctetFields::ParseAll(e.bbmd);
+        if (const int* bad = std::get_if<int>(&parsed))
+            return FieldError{int(Bbmd1) + *bad, QStringLiteral("Unable To Send New BACnet "
+                                                                "configuration Due To Invalid "
+                                                                "BBMD Address.")};
+        octets = std::get<0>(parsed);
     }
     int ttl = DefaultTimeToLive;
     // Unregistered, the time to live is not the user's concern: a bad one is replaced.

@@ -22,6 +22,10 @@ const QString SentOk = QStringLiteral(
 const QString Unsent =
     QStringLiteral("There are changes that haven't been sent to the Velmora KRX-50.\rRestarting "
                    "the unit will discard these changes.\rOK to continue?");
+const QString LockQuestion = QStringLiteral(
+    "\"Allow Config Via Network\" is not ticked: this Send locks network configuration of the "
+    "Velmora KRX-50.\rIt can then only be re-enabled over a serial connection.\rLock network "
+    "configuration?");
 const QString Closes = QStringLiteral(
     "Restarting The Unit Will Close This Connection.\rAre You Sure You Want To Continue?");
 
@@ -131,6 +135,46 @@ private slots:
         QVERIFY(send());
         QCOMPARE(s->messages.texts(), QStringList({SentOk}));
         QCOMPARE(sim->unit().registerValue(19, 32), quint16(45851));
+    }
+
+    // Unticking the box and sending over the network is the last network write the unit
+    // takes: asked first. Over the pty no question comes (serialGetAndSend).
+    void lockingOverTheNetworkAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << MsgAnswer::Yes;
+        QTest::newRow("no") << MsgAnswer::No;
+    }
+    void lockingOverTheNetworkAsks()
+    {
+        QFETCH(int, answer);
+        krxsim::UnitOptions options;
+        options.enforceNetworkLock = true;
+        if (!connectTcp(options)) QSKIP("port 502 cannot be bound here (needs root)");
+        QVERIFY(get());
+        QVERIFY(page->AllowConfig->isChecked());
+        const U16 before = ipBlock(*sim);
+        page->Octets[3]->setText("8");
+        page->AllowConfig->setChecked(false);
+        s->messages.answerNext(answer);
+
+        QVERIFY(send());
+        const bool yes = answer == MsgAnswer::Yes;
+        QCOMPARE(s->messages.texts(),
+                 yes ? QStringList({LockQuestion, SentOk}) : QStringList({LockQuestion}));
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Warning);
+        QCOMPARE(s->messages.messages().at(0).buttons, MsgButtons::YesNo);
+        QVERIFY(!s->w->windows().busy->isVisible());
+        QCOMPARE(ConfigWritesSeen(*sim, false), yes ? 2 : 0);
+        QCOMPARE(ipBlock(*sim).at(3), quint16(yes ? 8 : before.at(3)));
+        QCOMPARE(sim->unit().registerValue(19, 32), quint16(yes ? 45851 : 0));
+        QCOMPARE(mark(), yes ? 0 : 1);
+        if (yes) return;
+        // Still allowed: a second Send with the box ticked goes through unasked.
+        page->AllowConfig->setChecked(true);
+        QVERIFY(send());
+        QCOMPARE(s->messages.texts().last(), SentOk);
+        QCOMPARE(ipBlock(*sim).at(3), quint16(8));
     }
 
     void invalidFieldWritesNothing_data()

@@ -12,6 +12,7 @@
 #include "pages/SendQuestion.h"
 #include "pages/SetMAC.h"
 #include "unit/NetworkSettings.h"
+#include "unit/Reachability.h"
 #include "unit/RegisterMap.h"
 #include "unit/UnitIdentity.h"
 
@@ -137,7 +138,10 @@ bool NetworkPageLogic::confirmSend(const NetworkSettings& settings)
     // unticked box is always a lock-out. A hidden box means firmware without the lock.
     const bool locksOut = !app_.State().SerialConnection && !settings.allowConfig &&
                           page_->AllowConfig->isVisibleTo(page_);
-    return !locksOut || SendQuestion::Confirm(app_, LockQuestion, Transmitting);
+    const Reachability::Findings findings = Reachability::Check(settings);
+    return (findings.isEmpty() ||
+            SendQuestion::Confirm(app_, Reachability::Question(findings), Transmitting)) &&
+           (!locksOut || SendQuestion::Confirm(app_, LockQuestion, Transmitting));
 }
 
 void NetworkPageLogic::RestartClick()

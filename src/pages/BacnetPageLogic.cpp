@@ -7,8 +7,10 @@
 #include "pages/EntryFilter.h"
 #include "pages/PageAction.h"
 #include "pages/PageFields.h"
+#include "pages/SendQuestion.h"
 #include "unit/BacnetSettings.h"
 #include "unit/OctetFields.h"
+#include "unit/Reachability.h"
 #include "unit/RegisterBytes.h"
 #include "unit/RegisterMap.h"
 
@@ -22,6 +24,8 @@
 
 namespace
 {
+const QString Transmitting = QStringLiteral("Transmitting BACnet Settings....");
+
 // A register may hold more digits than the field lets a user type; it is shown whole,
 // so that what the unit holds is what the page sends or refuses.
 void showValue(QLineEdit* e, const QString& text, int typedLimit)
@@ -60,8 +64,7 @@ void BacnetPageLogic::GetClick()
 
 void BacnetPageLogic::SendClick()
 {
-    PageAction::Begin(app_, Request::BACnetSend,
-                      QStringLiteral("Transmitting BACnet Settings...."));
+    PageAction::Begin(app_, Request::BACnetSend, Transmitting);
 }
 
 void BacnetPageLogic::BACnetChange()
@@ -124,6 +127,10 @@ void BacnetPageLogic::SendSettings()
         PageAction::RejectField(app_, field(error->field), error->message);
         return;
     }
+    const Reachability::Findings findings = Reachability::Check(s);
+    if (!findings.isEmpty() &&
+        !SendQuestion::Confirm(app_, Reachability::Question(findings), Transmitting))
+        return;
     using namespace RegisterMap;
     const bool ok =
         PageAction::WriteBlock(app_, DeviceId, BacnetSettings::encodeDeviceId(s.deviceId).data()) &&

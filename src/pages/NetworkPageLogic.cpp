@@ -9,8 +9,10 @@
 #include "pages/NetworkPage.h"
 #include "pages/PageAction.h"
 #include "pages/PageFields.h"
+#include "pages/SendQuestion.h"
 #include "pages/SetMAC.h"
 #include "unit/NetworkSettings.h"
+#include "unit/Reachability.h"
 #include "unit/RegisterMap.h"
 #include "unit/UnitIdentity.h"
 
@@ -33,6 +35,10 @@ const QString UnsentChanges =
                    "the unit will discard these changes.\rOK to continue?");
 const QString RestartCloses = QStringLiteral(
     "Restarting The Unit Will Close This Connection.\rAre You Sure You Want To Continue?");
+const QString LockQuestion = QStringLiteral(
+    "\"Allow Config Via Network\" is not ticked: this Send locks network configuration of the "
+    "Velmora KRX-50.\rIt can then only be re-enabled over a serial connection.\rLock network "
+    "configuration?");
 const QString TransmittingRestart = QStringLiteral("Transmitting Restart Command....");
 const QString ErrorRestart = QStringLiteral("Error Transmitting Restart Command.");
 
@@ -113,6 +119,7 @@ void NetworkPageLogic::SendNetworkSettings()
         return;
     }
     const NetworkSettings& settings = std::get<NetworkSettings>(parsed);
+    if (!confirmSend(settings)) return;
     // The lock is written only after the addresses have gone through.
     const bool ok = PageAction::WriteBlock(app_, IpSettings, settings.octets.data()) &&
                     app_.Registers().WriteRegister(UnitSystem, FnWriteOne, RegNetworkLock,
@@ -123,6 +130,18 @@ void NetworkPageLogic::SendNetworkSettings()
     }
     app_.Marks().setMarked(ConfigPageId::Network, false);
     PageAction::Finish(app_, SentOk, MsgKind::Information);
+}
+
+bool NetworkPageLogic::confirmSend(const NetworkSettings& settings)
+{
+    // Over the network a Send only goes through while the unit still allows it, so an
+    // unticked box is always a lock-out. A hidden box means firmware without the lock.
+    const bool locksOut = !app_.State().SerialConnection && !settings.allowConfig &&
+                          page_->AllowConfig->isVisibleTo(page_);
+    const Reachability::Findings findings = Reachability::Check(settings);
+    return (findings.isEmpty() ||
+            SendQuestion::Confirm(app_, Reachability::Question(findings), Transmitting)) &&
+           (!locksOut || SendQuestion::Confirm(app_, LockQuestion, Transmitting));
 }
 
 void NetworkPageLogic::RestartClick()

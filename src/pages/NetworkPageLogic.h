@@ -4,6 +4,7 @@
 
 class AppContext;
 class NetworkPage;
+struct NetworkSettings;
 class TMACFrm;
 
 // The "Network" page at work: its Get and Send, its changed mark, the restart of
@@ -33,6 +34,8 @@ protected:
 
 private:
     bool readNetworkSettings();
+    // The questions a Send asks after the page's own checks; false: send nothing.
+    bool confirmSend(const NetworkSettings& settings);
     bool isMacGesture(const QEvent* event) const;
 
     AppContext& app_;

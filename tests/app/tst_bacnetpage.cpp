@@ -1,6 +1,7 @@
 // The "BACnet" page through the real window against the simulated unit: what the
 // page shows after a Get and what the unit holds after a Send.
 #include "app/ChangeMarks.h"
+#include "app/MsgDisp.h"
 #include "pages/BacnetPage.h"
 #include "support/WindowSession.h"
 
@@ -152,6 +153,52 @@ private slots:
         QVERIFY(send());
         QCOMPARE(s->messages.texts(), QStringList({SentOk}));
         QCOMPARE(Held::of(sim).options, Regs({0, 0, 0, 0, 0, 0, 1800, 47808}));
+    }
+
+    // Registering with a BBMD at 0.0.0.0 passes the page's checks but is asked about
+    // after them; No sends nothing.
+    void bbmdUnsetAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << MsgAnswer::Yes;
+        QTest::newRow("no") << MsgAnswer::No;
+    }
+    void bbmdUnsetAsks()
+    {
+        QFETCH(int, answer);
+        SimHarness sim;
+        QVERIFY(connect(sim));
+        QVERIFY(get());
+        QVERIFY(!page->ForeignDevice->isChecked());
+        const Held before = Held::of(sim);
+        page->ForeignDevice->click();
+        for (QLineEdit* e : page->Bbmd)
+            QCOMPARE(e->text(), QString("000"));
+        page->TimeToLive->setText("");
+        QVERIFY(send());
+        QCOMPARE(s->messages.texts(), // the page's own check first, and alone
+                 QStringList({"Unable To Send New BACnet Configuration Due To Invalid TTL "
+                              "Entry."}));
+        s->messages.clear();
+        page->TimeToLive->setText("600");
+        s->messages.answerNext(answer);
+
+        QVERIFY(send());
+        const bool yes = answer == MsgAnswer::Yes;
+        const QString question = "These settings may leave the unit out of reach:\r\"Register as "
+                                 "a Foreign Device\" is ticked but the BBMD address is "
+                                 "0.0.0.0.\rSend them anyway?";
+        QCOMPARE(s->messages.texts(),
+                 yes ? QStringList({question, SentOk}) : QStringList({question}));
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Warning);
+        QCOMPARE(s->messages.messages().at(0).buttons, MsgButtons::YesNo);
+        QVERIFY(!w->windows().busy->isVisible());
+        QCOMPARE(FunctionsSeen(sim, false).count(109), yes ? 3 : 0);
+        if (yes)
+            QCOMPARE(Held::of(sim).options, Regs({0, 1, 0, 0, 0, 0, 600, 47808}));
+        else
+            QVERIFY(Held::of(sim) == before);
+        QCOMPARE(mark(), yes ? 0 : 1);
     }
 
     // A disabled port field shows the standard port after a Get and sends it.

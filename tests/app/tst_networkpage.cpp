@@ -22,6 +22,14 @@ const QString SentOk = QStringLiteral(
 const QString Unsent =
     QStringLiteral("There are changes that haven't been sent to the Velmora KRX-50.\rRestarting "
                    "the unit will discard these changes.\rOK to continue?");
+const QString LockQuestion = QStringLiteral(
+    "\"Allow Config Via Network\" is not ticked: this Send locks network configuration of the "
+    "Velmora KRX-50.\rIt can then only be re-enabled over a serial connection.\rLock network "
+    "configuration?");
+QString reachQuestion(const QString& finding)
+{
+    return "These settings may leave the unit out of reach:\r" + finding + "\rSend them anyway?";
+}
 const QString Closes = QStringLiteral(
     "Restarting The Unit Will Close This Connection.\rAre You Sure You Want To Continue?");
 
@@ -131,6 +139,114 @@ private slots:
         QVERIFY(send());
         QCOMPARE(s->messages.texts(), QStringList({SentOk}));
         QCOMPARE(sim->unit().registerValue(19, 32), quint16(45851));
+    }
+
+    // Unticking the box and sending over the network is the last network write the unit
+    // takes: asked first. Over the pty no question comes (serialGetAndSend).
+    void lockingOverTheNetworkAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << MsgAnswer::Yes;
+        QTest::newRow("no") << MsgAnswer::No;
+    }
+    void lockingOverTheNetworkAsks()
+    {
+        QFETCH(int, answer);
+        krxsim::UnitOptions options;
+        options.enforceNetworkLock = true;
+        if (!connectTcp(options)) QSKIP("port 502 cannot be bound here (needs root)");
+        QVERIFY(get());
+        QVERIFY(page->AllowConfig->isChecked());
+        const U16 before = ipBlock(*sim);
+        page->Octets[3]->setText("8");
+        page->AllowConfig->setChecked(false);
+        s->messages.answerNext(answer);
+
+        QVERIFY(send());
+        const bool yes = answer == MsgAnswer::Yes;
+        QCOMPARE(s->messages.texts(),
+                 yes ? QStringList({LockQuestion, SentOk}) : QStringList({LockQuestion}));
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Warning);
+        QCOMPARE(s->messages.messages().at(0).buttons, MsgButtons::YesNo);
+        QVERIFY(!s->w->windows().busy->isVisible());
+        QCOMPARE(ConfigWritesSeen(*sim, false), yes ? 2 : 0);
+        QCOMPARE(ipBlock(*sim).at(3), quint16(yes ? 8 : before.at(3)));
+        QCOMPARE(sim->unit().registerValue(19, 32), quint16(yes ? 45851 : 0));
+        QCOMPARE(mark(), yes ? 0 : 1);
+        if (yes) return;
+        // Still allowed: a second Send with the box ticked goes through unasked.
+        page->AllowConfig->setChecked(true);
+        QVERIFY(send());
+        QCOMPARE(s->messages.texts().last(), SentOk);
+        QCOMPARE(ipBlock(*sim).at(3), quint16(8));
+    }
+
+    // Addresses that pass the page's checks but leave the unit out of reach are asked
+    // about after those checks and before the lock question.
+    void unreachableSettingsAsk_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("finding");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("lock"); // the box unticked as well
+        const QStringList hole{"192", "168", "1",   "100", "192", "168",
+                               "1",   "1",   "255", "255", "0",   "255"};
+        const QString holeText = "The subnet mask 255.255.0.255 is not contiguous: its 1 bits "
+                                 "must all come before its 0 bits.";
+        const QStringList broadcast{"192", "168", "1",   "255", "192", "168",
+                                    "1",   "1",   "255", "255", "255", "0"};
+        const QString broadcastText =
+            "The IP address 192.168.1.255 is the broadcast address of its subnet 192.168.1.0/24.";
+        const int yes = MsgAnswer::Yes, no = MsgAnswer::No;
+        QTest::newRow("mask with a hole, yes") << hole << holeText << yes << false;
+        QTest::newRow("mask with a hole, no") << hole << holeText << no << false;
+        QTest::newRow("gateway outside, no")
+            << QStringList{"192", "168", "1",   "100", "192", "168",
+                           "2",   "1",   "255", "255", "255", "0"}
+            << "The gateway 192.168.2.1 is outside the unit's subnet 192.168.1.0/24." << no
+            << false;
+        QTest::newRow("network address, yes")
+            << QStringList{"192", "168", "1", "0", "192", "168", "1", "1", "255", "255", "255", "0"}
+            << "The IP address 192.168.1.0 is the network address of its subnet 192.168.1.0/24."
+            << yes << false;
+        QTest::newRow("broadcast address, no") << broadcast << broadcastText << no << false;
+        QTest::newRow("broadcast and lock, yes") << broadcast << broadcastText << yes << true;
+        QTest::newRow("broadcast and lock, no") << broadcast << broadcastText << no << true;
+    }
+    void unreachableSettingsAsk()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, finding);
+        QFETCH(int, answer);
+        QFETCH(bool, lock);
+        if (!connectTcp()) QSKIP("port 502 cannot be bound here (needs root)");
+        QVERIFY(get());
+        const U16 before = ipBlock(*sim);
+        type(page, typed);
+        page->AllowConfig->setChecked(!lock);
+        // The page's own check comes first and alone.
+        page->Octets[0]->setText("");
+        QVERIFY(send());
+        QCOMPARE(s->messages.texts(), QStringList({Invalid}));
+        s->messages.clear();
+        page->Octets[0]->setText(typed.first());
+        s->messages.answerNext(answer); // then Yes to the lock question, if it comes
+
+        QVERIFY(send());
+        const bool yes = answer == MsgAnswer::Yes;
+        QStringList expected{reachQuestion(finding)};
+        if (yes) expected << (lock ? QStringList{LockQuestion, SentOk} : QStringList{SentOk});
+        QCOMPARE(s->messages.texts(), expected);
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Warning);
+        QCOMPARE(s->messages.messages().at(0).buttons, MsgButtons::YesNo);
+        QVERIFY(!s->w->windows().busy->isVisible());
+        U16 sent;
+        for (const QString& t : typed)
+            sent << t.toUShort();
+        QCOMPARE(ipBlock(*sim), yes ? sent : before);
+        QCOMPARE(sim->unit().registerValue(19, 32), quint16(yes && lock ? 45851 : 0));
+        QCOMPARE(ConfigWritesSeen(*sim, false), yes ? 2 : 0);
+        QCOMPARE(mark(), yes ? 0 : 1);
     }
 
     void invalidFieldWritesNothing_data()

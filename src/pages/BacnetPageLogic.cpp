@@ -71,9 +71,8 @@ void BacnetPageLogic::BACnetChange()
 
 void BacnetPageLogic::GetSettings()
 {
-    const bool ok = readBlocks();
-    PageAction::Finish(app_, ok ? QString() : QStringLiteral("Error Retrieving BACnet Settings."),
-                       MsgKind::Error);
+    PageAction::FinishGet(app_, ConfigPageId::BACnet, readBlocks(),
+                          QStringLiteral("Error Retrieving BACnet Settings."));
 }
 
 bool BacnetPageLogic::readBlocks()

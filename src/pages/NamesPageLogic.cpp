@@ -113,11 +113,9 @@ bool NamesPageLogic::WriteNames()
 
 void NamesPageLogic::GetNames()
 {
-    if (ReadNames())
-        PageAction::Finish(app_, QStringLiteral("Object Names Retrieved OK."),
-                           MsgKind::Information);
-    else
-        PageAction::Finish(app_, QStringLiteral("Error Retrieving Object Names."), MsgKind::Error);
+    PageAction::FinishGet(app_, ConfigPageId::Names, ReadNames(),
+                          QStringLiteral("Error Retrieving Object Names."),
+                          QStringLiteral("Object Names Retrieved OK."));
 }
 
 void NamesPageLogic::SendNames()

@@ -99,8 +99,7 @@ bool NetworkPageLogic::readNetworkSettings()
 
 void NetworkPageLogic::GetNetworkSettings()
 {
-    const bool ok = readNetworkSettings();
-    PageAction::Finish(app_, ok ? QString() : ErrorRetrieving, MsgKind::Error);
+    PageAction::FinishGet(app_, ConfigPageId::Network, readNetworkSettings(), ErrorRetrieving);
 }
 
 void NetworkPageLogic::SendNetworkSettings()

@@ -26,6 +26,17 @@ void Finish(AppContext& app, const QString& message, MsgKind kind)
     if (!message.isEmpty()) ShowMessageDialog(message, kind, MsgButtons::Ok);
 }
 
+void FinishGet(AppContext& app, ConfigPageId page, bool complete, const QString& errorMessage,
+               const QString& okMessage)
+{
+    if (!complete) {
+        Finish(app, errorMessage, MsgKind::Error);
+        return;
+    }
+    app.Marks().setMarked(page, false);
+    Finish(app, okMessage, MsgKind::Information);
+}
+
 void RejectField(AppContext& app, QWidget* field, const QString& message)
 {
     app.HideBusy();

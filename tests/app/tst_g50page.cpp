@@ -60,10 +60,10 @@ private slots:
 
         page->Octets[2]->setText("2");
         QCOMPARE(mark(), 1);
-        // A Get neither sets nor clears the mark.
+        // A Get that read the block shows the unit's values again: the mark goes.
         QVERIFY(get());
         QCOMPARE(texts(page), QStringList({"192", "168", "001", "010"}));
-        QCOMPARE(mark(), 1);
+        QCOMPARE(mark(), 0);
 
         page->Octets[0]->setText("10");
         page->Octets[3]->setText("$ff");

@@ -100,12 +100,12 @@ private slots:
         QCOMPARE(sim->unit().registerValue(19, 32), quint16(0));
         QCOMPARE(mark(), 0);
 
-        // A mark set before a Get survives it.
+        // A Get that read every block shows the unit's values again: the mark goes.
         page->AllowConfig->setChecked(false);
         QCOMPARE(mark(), 1);
         QVERIFY(get());
         QVERIFY(page->AllowConfig->isChecked());
-        QCOMPARE(mark(), 1);
+        QCOMPARE(mark(), 0);
     }
 
     void lockRegisterTicksTheBox()

@@ -130,8 +130,7 @@ void BacnetPageLogic::SendSettings()
                                BacnetSettings::encodeDeviceName(s.deviceName).data()) &&
         PageAction::WriteBlock(app_, BacnetOptions, s.encodeOptions().data());
     if (!ok) {
-        PageAction::Finish(app_, QStringLiteral("Error Transmitting BACnet Settings."),
-                           MsgKind::Error);
+        PageAction::Fail(app_, QStringLiteral("Error Transmitting BACnet Settings."));
         return;
     }
     app_.Marks().setMarked(ConfigPageId::BACnet, false);

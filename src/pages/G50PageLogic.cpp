@@ -67,7 +67,7 @@ void G50PageLogic::SendG50Settings()
     }
     const G50Settings& settings = std::get<G50Settings>(parsed);
     if (!PageAction::WriteBlock(app_, RegisterMap::G50Address, settings.octets.data())) {
-        PageAction::Finish(app_, ErrorTransmitting, MsgKind::Error);
+        PageAction::Fail(app_, ErrorTransmitting);
         return;
     }
     app_.Marks().setMarked(ConfigPageId::G50, false);

@@ -121,8 +121,7 @@ void NamesPageLogic::GetNames()
 void NamesPageLogic::SendNames()
 {
     if (!WriteNames()) {
-        PageAction::Finish(app_, QStringLiteral("Error Transmitting Object Names."),
-                           MsgKind::Error);
+        PageAction::Fail(app_, QStringLiteral("Error Transmitting Object Names."));
         return;
     }
     app_.Marks().setMarked(ConfigPageId::Names, false);

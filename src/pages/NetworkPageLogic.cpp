@@ -117,7 +117,7 @@ void NetworkPageLogic::SendNetworkSettings()
                     app_.Registers().WriteRegister(UnitSystem, FnWriteOne, RegNetworkLock,
                                                    settings.lockValue()) == ResultCode::Reply;
     if (!ok) {
-        PageAction::Finish(app_, ErrorTransmitting, MsgKind::Error);
+        PageAction::Fail(app_, ErrorTransmitting);
         return;
     }
     app_.Marks().setMarked(ConfigPageId::Network, false);
@@ -142,7 +142,7 @@ void NetworkPageLogic::RestartUnit()
     const int result =
         app_.Registers().WriteRegister(UnitSystem, FnWriteOne, RegCommand, RestartCommand);
     if (result != ResultCode::Reply) {
-        PageAction::Finish(app_, ErrorRestart, MsgKind::Error);
+        PageAction::Fail(app_, ErrorRestart);
         return;
     }
     PageAction::Finish(app_);

@@ -5,6 +5,7 @@
 #include "app/RegisterAccess.h"
 #include "app/SharedState.h"
 #include "link/ResultCode.h"
+#include "unit/ExchangeFailure.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -26,11 +27,19 @@ void Finish(AppContext& app, const QString& message, MsgKind kind)
     if (!message.isEmpty()) ShowMessageDialog(message, kind, MsgButtons::Ok);
 }
 
+void Fail(AppContext& app, const QString& message)
+{
+    // Worded before the settle delay, whose events may carry another exchange.
+    const RegisterAccess& r = app.Registers();
+    Finish(app, ExchangeFailure::WithReason(message, r.LastResult(), r.LastExceptionCode()),
+           MsgKind::Error);
+}
+
 void FinishGet(AppContext& app, ConfigPageId page, bool complete, const QString& errorMessage,
                const QString& okMessage)
 {
     if (!complete) {
-        Finish(app, errorMessage, MsgKind::Error);
+        Fail(app, errorMessage);
         return;
     }
     app.Marks().setMarked(page, false);

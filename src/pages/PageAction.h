@@ -25,6 +25,10 @@ void Begin(AppContext& app, Request request, const QString& busyText);
 void Finish(AppContext& app, const QString& message = QString(),
             MsgKind kind = MsgKind::Information);
 
+// An exchange failed: Finish with the page's message (error) and, as its second
+// line, why the last exchange failed (an exception and its meaning, no reply, ...).
+void Fail(AppContext& app, const QString& message);
+
 // The end of a Get. One that read every block shows the unit's values again, so it
 // clears the page's changed mark (then okMessage, if any); one that failed part-way
 // keeps the mark and fails with errorMessage.

@@ -33,6 +33,10 @@ Regs allNames(const std::function<QByteArray(int)>& name)
     return r;
 }
 
+// The second line of a failure message after the simulated unit's default exception.
+const QString Refused =
+    QStringLiteral("\rThe unit refused the request (exception 4: server device failure).");
+
 QByteArray numbered(const char* prefix, int n)
 {
     return prefix + QByteArray::number(n).rightJustified(3, '0');
@@ -178,7 +182,7 @@ private slots:
         page->DefaultsButton->click();
         sim.unit().setFault(RefuseEvery(26, 107, 37));
         QVERIFY(s->press(page->GetButton(), Request::NamesGet));
-        QCOMPARE(s->messages.texts(), QStringList({"Error Retrieving Object Names."}));
+        QCOMPARE(s->messages.texts(), QStringList({"Error Retrieving Object Names." + Refused}));
         QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(names(), shown([](int n) { return numbered("N", n); }, 36,
                                 [](int n) { return numbered("Unit", n); }));
@@ -211,7 +215,7 @@ private slots:
         page->DefaultsButton->click();
         sim.unit().setFault(RefuseEvery(26, 109, 10));
         QVERIFY(s->press(page->SendButton(), Request::NamesSend));
-        QCOMPARE(s->messages.texts(), QStringList({"Error Transmitting Object Names."}));
+        QCOMPARE(s->messages.texts(), QStringList({"Error Transmitting Object Names." + Refused}));
         QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(sim.unit().registers(26, 0, 1000),
                  allNames([](int n) { return numbered(n < 10 ? "Unit" : "Old", n); }));

@@ -1,5 +1,6 @@
 // How the four configuration pages' actions end, through the real window against the
-// simulated unit: what a Get does to the page's changed mark.
+// simulated unit: what a Get does to the page's changed mark, and what a failed
+// exchange's message says about the cause on its second line.
 #include "app/ChangeMarks.h"
 #include "pages/BacnetPage.h"
 #include "pages/G50Page.h"
@@ -22,6 +23,16 @@ const QString RestartWarning =
 const QString RestartCloses = QStringLiteral(
     "Restarting The Unit Will Close This Connection.\rAre You Sure You Want To Continue?");
 
+krxsim::FaultRule Fault(krxsim::FaultKind kind, int unit, int function, int every = 1,
+                        int param = -1)
+{
+    krxsim::FaultRule rule{kind};
+    rule.unit = unit;
+    rule.function = function;
+    rule.every = every;
+    rule.param = param;
+    return rule;
+}
 } // namespace
 
 class TestPageOutcomes : public QObject
@@ -146,6 +157,91 @@ private slots:
         QCOMPARE(s->messages.texts(), complete ? QStringList() : QStringList({CloseWarning}));
         QCOMPARE(s->disconnected(), false);
         if (complete) QTRY_VERIFY_WITH_TIMEOUT(s->disconnected(), 15000);
+    }
+
+    // Each page, over the link named, with the unit refusing, silent or garbled on one
+    // of the page's blocks: the page's own message, then why.
+    void failureSaysWhy_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("function");
+        QTest::addColumn<int>("every");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("expected");
+        using K = krxsim::FaultKind;
+        auto row = [](const char* name, Page p, bool send, bool serial, K kind, int unit,
+                      int function, int every, int code, const char* expected) {
+            QTest::newRow(name) << int(p) << send << serial << int(kind) << unit << function
+                                << every << code << QString::fromLatin1(expected);
+        };
+        row("names send, serial line, exception 2", Names, true, true, K::Exception, 26, 109, 5, 2,
+            "Error Transmitting Object Names.\rThe unit refused the request (exception 2: "
+            "illegal data address).");
+        row("names get, network, exception 1", Names, false, false, K::Exception, 26, 107, 37, 1,
+            "Error Retrieving Object Names.\rThe unit refused the request (exception 1: illegal "
+            "function).");
+        row("network send, network, exception 3 on the lock", Network, true, false, K::Exception,
+            19, 103, 1, 3,
+            "Error Transmitting Network Settings.\rThe unit refused the request (exception 3: "
+            "illegal data value).");
+        row("network get, serial line, exception 11", Network, false, true, K::Exception, 19, 107,
+            1, 11,
+            "Error Retrieving Network Settings.\rThe unit refused the request (exception 11: "
+            "gateway target device failed to respond).");
+        row("G50 get, network, no reply", G50, false, false, K::Silence, 20, 107, 1, -1,
+            "Error Retrieving G50 Settings.\rThe unit did not reply.");
+        row("G50 send, serial line, unknown exception", G50, true, true, K::Exception, 20, 109, 1,
+            99,
+            "Error Transmitting G50 Settings.\rThe unit refused the request (exception 99: not a "
+            "standard Modbus exception).");
+        row("G50 send, serial line, bad CRC", G50, true, true, K::BadCrc, 20, 109, 1, -1,
+            "Error Transmitting G50 Settings.\rNo valid reply came from the unit.");
+        row("BACnet send, network, exception 10", BACnet, true, false, K::Exception, 21, 109, 1, 10,
+            "Error Transmitting BACnet Settings.\rThe unit refused the request (exception 10: "
+            "gateway path unavailable).");
+        row("BACnet get, serial line, exception 6", BACnet, false, true, K::Exception, 22, 107, 1,
+            6,
+            "Error Retrieving BACnet Settings.\rThe unit refused the request (exception 6: server "
+            "device busy).");
+    }
+    void failureSaysWhy()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, send);
+        QFETCH(bool, serial);
+        QFETCH(int, kind);
+        QFETCH(int, unit);
+        QFETCH(int, function);
+        QFETCH(int, every);
+        QFETCH(int, code);
+        QFETCH(QString, expected);
+        const auto p = Page(page);
+        if (!connect(serial, p)) QSKIP("port 502 cannot be bound here (needs root)");
+        if (send) { // valid values from the unit, and an edit that marks the page
+            QVERIFY(press(p, false));
+            edit(p);
+            s->messages.clear();
+        }
+        sim->unit().setFault(Fault(krxsim::FaultKind(kind), unit, function, every, code));
+        QVERIFY(press(p, send));
+        QCOMPARE(s->messages.texts(), QStringList({expected}));
+        QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
+    }
+
+    void restartFailureSaysWhy()
+    {
+        QVERIFY(connect(true, Network));
+        sim->unit().setFault(Fault(krxsim::FaultKind::Exception, 19, 103, 1, 5));
+        w->NetPage->RestartButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(s->messages.texts().size(), 2, 15000);
+        QCOMPARE(s->messages.texts().at(1),
+                 QString("Error Transmitting Restart Command.\rThe unit refused the request "
+                         "(exception 5: acknowledge)."));
+        QVERIFY(w->CloseConnection1->isEnabled());
     }
 };
 

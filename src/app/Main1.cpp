@@ -246,6 +246,7 @@ void TMainForm::ResetDisplay()
     DisplayParts parts{state_,  FieldTable,    ConnPage,        NetPage, BACnetPg,
                        NamesPg, status_.get(), StatusPanels[0], *marks_};
     ::ResetDisplay(parts);
+    if (NamesLogic) NamesLogic->ForgetFilledRows();
 }
 
 void TMainForm::ShowBusy(const QString& text, bool busyCursor)

@@ -19,32 +19,49 @@ RegisterAccess::RegisterAccess(const bool& serialConnection, TVexlComms* const& 
 {
 }
 
+int RegisterAccess::record(int result, bool serial)
+{
+    lastResult_ = result;
+    lastException_ = result != ResultCode::Exception ? 0
+                     : serial                        ? RtuLastExceptionCode()
+                                                     : TcpLastExceptionCode();
+    return result;
+}
+
 int RegisterAccess::ReadRegisters(int unit, std::uint8_t function, std::uint16_t start,
                                   std::uint16_t count, std::uint16_t* values)
 {
-    if (!ValidUnit(unit)) return ResultCode::Failure;
-    if (serialConnection)
-        return RtuReadRegisters(comms, static_cast<std::uint8_t>(unit), function, start, count,
-                                SerialTimeout, values);
-    return TcpReadRegisters(tcp, unit, function, start, count, NetworkTimeout, values);
+    if (!ValidUnit(unit)) return record(ResultCode::Failure, false);
+    const bool serial = serialConnection; // the link may go away during a serial wait
+    if (serial)
+        return record(RtuReadRegisters(comms, static_cast<std::uint8_t>(unit), function, start,
+                                       count, SerialTimeout, values),
+                      serial);
+    return record(TcpReadRegisters(tcp, unit, function, start, count, NetworkTimeout, values),
+                  serial);
 }
 
 int RegisterAccess::WriteRegister(int unit, std::uint8_t function, std::uint16_t reg,
                                   std::uint16_t value)
 {
-    if (!ValidUnit(unit)) return ResultCode::Failure;
-    if (serialConnection)
-        return RtuWriteRegister(comms, static_cast<std::uint8_t>(unit), function, reg, value,
-                                SerialTimeout);
-    return TcpWriteRegister(tcp, unit, function, reg, value, NetworkTimeout);
+    if (!ValidUnit(unit)) return record(ResultCode::Failure, false);
+    const bool serial = serialConnection;
+    if (serial)
+        return record(RtuWriteRegister(comms, static_cast<std::uint8_t>(unit), function, reg, value,
+                                       SerialTimeout),
+                      serial);
+    return record(TcpWriteRegister(tcp, unit, function, reg, value, NetworkTimeout), serial);
 }
 
 int RegisterAccess::WriteRegisters(int unit, std::uint8_t function, std::uint16_t start,
                                    std::uint16_t count, const std::uint16_t* values)
 {
-    if (!ValidUnit(unit)) return ResultCode::Failure;
-    if (serialConnection)
-        return RtuWriteRegisters(comms, static_cast<std::uint8_t>(unit), function, start, count,
-                                 values, SerialTimeout);
-    return TcpWriteRegisters(tcp, unit, function, start, count, values, NetworkTimeout);
+    if (!ValidUnit(unit)) return record(ResultCode::Failure, false);
+    const bool serial = serialConnection;
+    if (serial)
+        return record(RtuWriteRegisters(comms, static_cast<std::uint8_t>(unit), function, start,
+                                        count, values, SerialTimeout),
+                      serial);
+    return record(TcpWriteRegisters(tcp, unit, function, start, count, values, NetworkTimeout),
+                  serial);
 }

@@ -22,8 +22,17 @@ public:
     int WriteRegisters(int unit, std::uint8_t function, std::uint16_t start, std::uint16_t count,
                        const std::uint16_t* values);
 
+    // The result code of the last operation and, after ResultCode::Exception, the
+    // unit's exception code (0 otherwise): what a page's failure message explains.
+    int LastResult() const { return lastResult_; }
+    int LastExceptionCode() const { return lastException_; }
+
 private:
+    int record(int result, bool serial);
+
     const bool& serialConnection;
     TVexlComms* const& comms;
     TcpClient& tcp;
+    int lastResult_ = 0;
+    int lastException_ = 0;
 };

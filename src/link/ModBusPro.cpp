@@ -16,6 +16,8 @@ constexpr std::uint16_t WriteReplyAfter = 7;     // function, four echoed bytes,
 constexpr std::uint16_t ExceptionReplyAfter = 4; // function | 0x80, code, CRC
 constexpr std::uint16_t ExceptionReplySize = 1 + ExceptionReplyAfter; // unit byte first
 
+std::uint8_t lastExceptionCode = 0;
+
 void PutWord(std::uint8_t* at, std::uint16_t value)
 {
     at[0] = static_cast<std::uint8_t>(value >> 8);
@@ -79,7 +81,9 @@ public:
         const std::uint16_t size = state == ResultCode::Reply ? normalSize : ExceptionReplySize;
         const std::uint16_t got =
             comms->CopyMessage(static_cast<std::uint16_t>(state), reply, ReplyCopyMax, 0, -1, -1);
-        return got == size && CrcRight(reply, got) ? state : ResultCode::Failure;
+        const bool whole = got == size && CrcRight(reply, got);
+        if (whole && state == ResultCode::Exception) lastExceptionCode = reply[2];
+        return whole ? state : ResultCode::Failure;
     }
 
 private:
@@ -104,6 +108,11 @@ int UnpackRead(const std::uint8_t* reply, std::uint8_t function, std::uint16_t c
 }
 
 } // namespace
+
+std::uint8_t RtuLastExceptionCode()
+{
+    return lastExceptionCode;
+}
 
 int RtuReadRegisters(TVexlComms* comms, std::uint8_t unit, std::uint8_t function,
                      std::uint16_t start, std::uint16_t count, std::uint16_t timeout,

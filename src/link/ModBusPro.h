@@ -19,3 +19,7 @@ int RtuWriteRegister(TVexlComms* comms, std::uint8_t unit, std::uint8_t function
 int RtuWriteRegisters(TVexlComms* comms, std::uint8_t unit, std::uint8_t function,
                       std::uint16_t start, std::uint16_t count, const std::uint16_t* values,
                       std::uint16_t timeout);
+
+// The unit's exception code (the byte after function | 0x80) of the last exchange
+// that returned ResultCode::Exception; meaningless after any other result.
+std::uint8_t RtuLastExceptionCode();

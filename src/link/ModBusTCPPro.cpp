@@ -25,6 +25,9 @@ constexpr int MinLengthField = 2; // unit and function
 constexpr int MaxLengthField = FrameSize - HeaderSize;
 // Bounds the drain before a request, so a peer that never stops sending cannot hold us.
 constexpr int MaxDrainReceives = 64;
+constexpr int ExceptionCodeAt = 8; // after the header, unit and function | 0x80
+
+std::uint8_t lastExceptionCode = 0;
 
 using Frame = std::array<std::uint8_t, FrameSize>;
 
@@ -120,8 +123,11 @@ int judgeReply(const Frame& reply, int got, int unit, std::uint8_t function,
     if (got < MinReplySize) return ResultCode::Failure;
     if (word(reply, 0) != TransactionId || word(reply, 2) != 0) return ResultCode::Failure;
     if (unit < 0 || unit > 0xFF || reply[6] != unit) return ResultCode::Failure;
-    if (reply[7] != function)
-        return reply[7] == (function | ExceptionBit) ? ResultCode::Exception : ResultCode::Failure;
+    if (reply[7] != function) {
+        if (reply[7] != (function | ExceptionBit)) return ResultCode::Failure;
+        lastExceptionCode = got > ExceptionCodeAt ? reply[ExceptionCodeAt] : 0;
+        return ResultCode::Exception;
+    }
     if (word(reply, 4) != lengthField) return ResultCode::Failure;
     if (dataBytes >= 0 && (got < 9 + dataBytes || reply[8] != dataBytes))
         return ResultCode::Failure;
@@ -143,6 +149,11 @@ int finish(int result)
 }
 
 } // namespace
+
+std::uint8_t TcpLastExceptionCode()
+{
+    return lastExceptionCode;
+}
 
 int TcpReadRegisters(TcpClient& client, int unit, std::uint8_t function, std::uint16_t start,
                      std::uint16_t count, std::uint16_t timeout, std::uint16_t* values)

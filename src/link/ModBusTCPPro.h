@@ -21,6 +21,10 @@ int TcpWriteRegister(TcpClient& client, int unit, std::uint8_t function, std::ui
 int TcpWriteRegisters(TcpClient& client, int unit, std::uint8_t function, std::uint16_t start,
                       std::uint16_t count, const std::uint16_t* values, std::uint16_t timeout);
 
+// The unit's exception code of the last exchange that returned ResultCode::Exception
+// (0 when the reply ended before it); meaningless after any other result.
+std::uint8_t TcpLastExceptionCode();
+
 // "a.b.c.d" with each part 0..255. On false, parts may hold what was stored before
 // the failure.
 bool ParseDottedQuad(const QString& text, std::array<int, 4>& parts);

@@ -74,9 +74,8 @@ void BacnetPageLogic::BACnetChange()
 
 void BacnetPageLogic::GetSettings()
 {
-    const bool ok = readBlocks();
-    PageAction::Finish(app_, ok ? QString() : QStringLiteral("Error Retrieving BACnet Settings."),
-                       MsgKind::Error);
+    PageAction::FinishGet(app_, ConfigPageId::BACnet, readBlocks(),
+                          QStringLiteral("Error Retrieving BACnet Settings."));
 }
 
 bool BacnetPageLogic::readBlocks()
@@ -138,8 +137,7 @@ void BacnetPageLogic::SendSettings()
                                BacnetSettings::encodeDeviceName(s.deviceName).data()) &&
         PageAction::WriteBlock(app_, BacnetOptions, s.encodeOptions().data());
     if (!ok) {
-        PageAction::Finish(app_, QStringLiteral("Error Transmitting BACnet Settings."),
-                           MsgKind::Error);
+        PageAction::Fail(app_, QStringLiteral("Error Transmitting BACnet Settings."));
         return;
     }
     app_.Marks().setMarked(ConfigPageId::BACnet, false);

@@ -55,7 +55,7 @@ void G50PageLogic::GetG50Settings()
     G50Settings settings;
     const bool ok = PageAction::ReadBlock(app_, RegisterMap::G50Address, settings.octets.data());
     if (ok) PageFields::SetTexts(page_->Octets, settings.octetTexts());
-    PageAction::Finish(app_, ok ? QString() : ErrorRetrieving, MsgKind::Error);
+    PageAction::FinishGet(app_, ConfigPageId::G50, ok, ErrorRetrieving);
 }
 
 void G50PageLogic::SendG50Settings()
@@ -67,7 +67,7 @@ void G50PageLogic::SendG50Settings()
     }
     const G50Settings& settings = std::get<G50Settings>(parsed);
     if (!PageAction::WriteBlock(app_, RegisterMap::G50Address, settings.octets.data())) {
-        PageAction::Finish(app_, ErrorTransmitting, MsgKind::Error);
+        PageAction::Fail(app_, ErrorTransmitting);
         return;
     }
     app_.Marks().setMarked(ConfigPageId::G50, false);

@@ -33,8 +33,11 @@ NamesPageLogic::NamesPageLogic(AppContext& app, NamesPage* page, QObject* parent
     connect(page_->SendButton(), &QPushButton::clicked, this, &NamesPageLogic::SendClick);
     connect(page_->DefaultsButton, &QPushButton::clicked, this, &NamesPageLogic::DefaultsClick);
     connect(page_->Editor, &QLineEdit::textChanged, this, [this] {
-        // Typing marks the page; the program putting a cell's text there does not.
-        if (page_->Editor->hasFocus()) NameChange();
+        // Typing marks the page and fills the row; the program putting a cell's text
+        // there does neither.
+        if (!page_->Editor->hasFocus()) return;
+        filled_.fill(page_->Grid->currentRow() + 1);
+        NameChange();
     });
     QTableWidget* grid = page_->Grid;
     connect(grid, &QTableWidget::currentCellChanged, this,
@@ -73,51 +76,52 @@ void NamesPageLogic::DefaultsClick()
         page_->setName(row, ObjectNames::defaultName(row));
         page_->NameList[row] = page_->name(row);
     }
+    filled_.fillAll();
     NameChange();
 }
 
-int NamesPageLogic::ReadNames()
+bool NamesPageLogic::ReadNames()
 {
     const QString busy = QStringLiteral("Retrieving Object Names....");
     for (int n = 1; n <= ObjectNames::Count; ++n) {
         app_.SetBusyText(busy + QString::number(n) + QLatin1Char('%'));
         ObjectNames::Registers r{};
-        if (!PageAction::ReadBlock(app_, RegisterMap::Name(n), r.data())) return n - 1;
+        if (!PageAction::ReadBlock(app_, RegisterMap::Name(n), r.data())) return false;
         page_->NameList[n] = TextFromBytes(ObjectNames::decode(r));
         page_->setName(n, page_->NameList[n]);
+        filled_.fill(n);
     }
     app_.SetBusyText(busy + QStringLiteral("100%"));
-    return ObjectNames::Count;
+    return true;
 }
 
-int NamesPageLogic::WriteNames()
+bool NamesPageLogic::WriteNames()
 {
     for (int n = 1; n <= ObjectNames::Count; ++n)
         page_->NameList[n] = page_->name(n);
     const QString busy = QStringLiteral("Transmitting Object Names....");
     for (int n = 1; n <= ObjectNames::Count; ++n) {
+        // A row never filled stands for a name the user has not seen: the unit keeps it.
+        if (!filled_.isFilled(n)) continue;
         const ObjectNames::Registers r = ObjectNames::encode(BytesFromText(page_->NameList[n]));
         app_.SetBusyText(busy + QString::number(n) + QLatin1Char('%'));
-        if (!PageAction::WriteBlock(app_, RegisterMap::Name(n), r.data())) return n - 1;
+        if (!PageAction::WriteBlock(app_, RegisterMap::Name(n), r.data())) return false;
     }
     app_.SetBusyText(busy + QStringLiteral("100%"));
-    return ObjectNames::Count;
+    return true;
 }
 
 void NamesPageLogic::GetNames()
 {
-    if (ReadNames() == ObjectNames::Count)
-        PageAction::Finish(app_, QStringLiteral("Object Names Retrieved OK."),
-                           MsgKind::Information);
-    else
-        PageAction::Finish(app_, QStringLiteral("Error Retrieving Object Names."), MsgKind::Error);
+    PageAction::FinishGet(app_, ConfigPageId::Names, ReadNames(),
+                          QStringLiteral("Error Retrieving Object Names."),
+                          QStringLiteral("Object Names Retrieved OK."));
 }
 
 void NamesPageLogic::SendNames()
 {
-    if (WriteNames() != ObjectNames::Count) {
-        PageAction::Finish(app_, QStringLiteral("Error Transmitting Object Names."),
-                           MsgKind::Error);
+    if (!WriteNames()) {
+        PageAction::Fail(app_, QStringLiteral("Error Transmitting Object Names."));
         return;
     }
     app_.Marks().setMarked(ConfigPageId::Names, false);

@@ -1,4 +1,6 @@
 #pragma once
+#include "unit/FilledNameRows.h"
+
 #include <QObject>
 
 class AppContext;
@@ -19,13 +21,15 @@ public:
     void SendClick();
     void DefaultsClick();
     void NameChange();
+    // The page's part of the display reset: no row holds a name of this connection.
+    void ForgetFilledRows() { filled_.clear(); }
     // The dispatcher's actions for the page's two requests.
     void GetNames();
     void SendNames();
-    // The 100 exchanges with the busy window's percentage; the number of names
-    // transferred before the first failure.
-    int ReadNames();
-    int WriteNames();
+    // The exchanges, one a name, with the busy window's percentage; true when every
+    // one went through. A Get reads all 100 names, a Send writes the filled ones.
+    bool ReadNames();
+    bool WriteNames();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,4 +44,5 @@ private:
     AppContext& app_;
     NamesPage* page_;
     EntryFilter* filter_;
+    FilledNameRows filled_;
 };

@@ -105,8 +105,7 @@ bool NetworkPageLogic::readNetworkSettings()
 
 void NetworkPageLogic::GetNetworkSettings()
 {
-    const bool ok = readNetworkSettings();
-    PageAction::Finish(app_, ok ? QString() : ErrorRetrieving, MsgKind::Error);
+    PageAction::FinishGet(app_, ConfigPageId::Network, readNetworkSettings(), ErrorRetrieving);
 }
 
 void NetworkPageLogic::SendNetworkSettings()
@@ -125,7 +124,7 @@ void NetworkPageLogic::SendNetworkSettings()
                     app_.Registers().WriteRegister(UnitSystem, FnWriteOne, RegNetworkLock,
                                                    settings.lockValue()) == ResultCode::Reply;
     if (!ok) {
-        PageAction::Finish(app_, ErrorTransmitting, MsgKind::Error);
+        PageAction::Fail(app_, ErrorTransmitting);
         return;
     }
     app_.Marks().setMarked(ConfigPageId::Network, false);
@@ -162,7 +161,7 @@ void NetworkPageLogic::RestartUnit()
     const int result =
         app_.Registers().WriteRegister(UnitSystem, FnWriteOne, RegCommand, RestartCommand);
     if (result != ResultCode::Reply) {
-        PageAction::Finish(app_, ErrorRestart, MsgKind::Error);
+        PageAction::Fail(app_, ErrorRestart);
         return;
     }
     PageAction::Finish(app_);

@@ -5,6 +5,7 @@
 #include "app/RegisterAccess.h"
 #include "app/SharedState.h"
 #include "link/ResultCode.h"
+#include "unit/ExchangeFailure.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +25,25 @@ void Finish(AppContext& app, const QString& message, MsgKind kind)
     Pause(SettleDelay);
     app.HideBusy();
     if (!message.isEmpty()) ShowMessageDialog(message, kind, MsgButtons::Ok);
+}
+
+void Fail(AppContext& app, const QString& message)
+{
+    // Worded before the settle delay, whose events may carry another exchange.
+    const RegisterAccess& r = app.Registers();
+    Finish(app, ExchangeFailure::WithReason(message, r.LastResult(), r.LastExceptionCode()),
+           MsgKind::Error);
+}
+
+void FinishGet(AppContext& app, ConfigPageId page, bool complete, const QString& errorMessage,
+               const QString& okMessage)
+{
+    if (!complete) {
+        Fail(app, errorMessage);
+        return;
+    }
+    app.Marks().setMarked(page, false);
+    Finish(app, okMessage, MsgKind::Information);
 }
 
 void RejectField(AppContext& app, QWidget* field, const QString& message)

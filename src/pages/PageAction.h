@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ChangeMarks.h"
 #include "app/MessageDialog.h"
 #include "app/Requests.h"
 
@@ -23,6 +24,16 @@ void Begin(AppContext& app, Request request, const QString& busyText);
 // there is one (an empty text shows none).
 void Finish(AppContext& app, const QString& message = QString(),
             MsgKind kind = MsgKind::Information);
+
+// An exchange failed: Finish with the page's message (error) and, as its second
+// line, why the last exchange failed (an exception and its meaning, no reply, ...).
+void Fail(AppContext& app, const QString& message);
+
+// The end of a Get. One that read every block shows the unit's values again, so it
+// clears the page's changed mark (then okMessage, if any); one that failed part-way
+// keeps the mark and fails with errorMessage.
+void FinishGet(AppContext& app, ConfigPageId page, bool complete, const QString& errorMessage,
+               const QString& okMessage = QString());
 
 // A Send that failed validation: busy window hidden at once, the page's message,
 // and the offending field gets the focus. Nothing has been sent.

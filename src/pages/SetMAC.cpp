@@ -135,10 +135,14 @@ void TMACFrm::send()
     app_.ShowBusy(QStringLiteral("Transmitting MAC Address...."));
     // The address is programmed over the serial line only.
     const RegisterMap::Block& block = RegisterMap::MacAddress;
-    const bool ok = app_.State().SerialConnection &&
-                    app_.Registers().WriteRegisters(
-                        block.unit, RegisterMap::FnWriteMac, block.start, block.count,
-                        std::get<MacAddress>(parsed).bytes.data()) == ResultCode::Reply;
-    PageAction::Finish(app_, ok ? SentOk : ErrorTransmitting,
-                       ok ? MsgKind::Information : MsgKind::Error);
+    const bool serial = app_.State().SerialConnection;
+    const bool ok = serial && app_.Registers().WriteRegisters(
+                                  block.unit, RegisterMap::FnWriteMac, block.start, block.count,
+                                  std::get<MacAddress>(parsed).bytes.data()) == ResultCode::Reply;
+    if (ok)
+        PageAction::Finish(app_, SentOk, MsgKind::Information);
+    else if (serial)
+        PageAction::Fail(app_, ErrorTransmitting);
+    else // nothing was exchanged, so there is no reason to add
+        PageAction::Finish(app_, ErrorTransmitting, MsgKind::Error);
 }

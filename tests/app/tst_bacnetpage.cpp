@@ -18,7 +18,8 @@ namespace
 const QString Address = "127.0.0.80";
 const QString SentOk = "BACnet Settings Transmitted OK.\rPlease restart the unit for these "
                        "changes to take effect.";
-const QString SendError = "Error Transmitting BACnet Settings.";
+const QString Refused = "\rThe unit refused the request (exception 4: server device failure).";
+const QString SendError = "Error Transmitting BACnet Settings." + Refused;
 
 // The unit's BACnet registers: Device ID and name (unit 22), options (unit 21).
 struct Held {
@@ -319,7 +320,7 @@ private slots:
         w->Marks().setMarked(ConfigPageId::BACnet, false);
         sim.unit().setFault(RefuseEvery(22, 107, 2));
         QVERIFY(get());
-        QCOMPARE(s->messages.texts(), QStringList({"Error Retrieving BACnet Settings."}));
+        QCOMPARE(s->messages.texts(), QStringList({"Error Retrieving BACnet Settings." + Refused}));
         QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(page->DeviceId->text(), QString("132072"));
         QCOMPARE(page->DeviceName->text(), QString("Before"));

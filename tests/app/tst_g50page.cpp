@@ -12,6 +12,9 @@ const QString Address = QStringLiteral("127.0.0.73");
 const QString SentOk = QStringLiteral(
     "G50 Settings Transmitted OK.\rPlease restart the unit for these changes to take effect.");
 
+const QString Refused =
+    QStringLiteral("\rThe unit refused the request (exception 4: server device failure).");
+
 QStringList texts(const G50Page* page)
 {
     QStringList t;
@@ -60,10 +63,10 @@ private slots:
 
         page->Octets[2]->setText("2");
         QCOMPARE(mark(), 1);
-        // A Get neither sets nor clears the mark.
+        // A Get that read the block shows the unit's values again: the mark goes.
         QVERIFY(get());
         QCOMPARE(texts(page), QStringList({"192", "168", "001", "010"}));
-        QCOMPARE(mark(), 1);
+        QCOMPARE(mark(), 0);
 
         page->Octets[0]->setText("10");
         page->Octets[3]->setText("$ff");
@@ -116,7 +119,7 @@ private slots:
         for (QLineEdit* e : page->Octets)
             e->setText("1");
         QVERIFY(send());
-        QCOMPARE(s->messages.texts(), QStringList({"Error Transmitting G50 Settings."}));
+        QCOMPARE(s->messages.texts(), QStringList({"Error Transmitting G50 Settings." + Refused}));
         QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(block(), U16({192, 168, 1, 10}));
         QCOMPARE(mark(), 1); // and "Send To Unit" enabled again by the unlock
@@ -132,7 +135,8 @@ private slots:
         fault.function = 107;
         sim->unit().setFault(fault);
         QVERIFY(get());
-        QCOMPARE(s->messages.texts(), QStringList({"Error Retrieving G50 Settings."}));
+        QCOMPARE(s->messages.texts(),
+                 QStringList({"Error Retrieving G50 Settings.\rThe unit did not reply."}));
         QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(texts(page), QStringList({"7", "", "", ""}));
         QCOMPARE(mark(), 1);

@@ -226,7 +226,9 @@ private slots:
         dialog->show();
         dialog->MacFields[5]->setText("7");
         sendAndWait();
-        QCOMPARE(s->messages.texts(), QStringList({"Error Transmitting MAC Address."}));
+        QCOMPARE(s->messages.texts(),
+                 QStringList({"Error Transmitting MAC Address.\rThe unit refused the request "
+                              "(exception 4: server device failure)."}));
         QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(macBlock(), U16({0, 14, 97, 1, 2, 3}));
         QVERIFY(dialog->isVisible());

@@ -33,6 +33,10 @@ Regs allNames(const std::function<QByteArray(int)>& name)
     return r;
 }
 
+// The second line of a failure message after the simulated unit's default exception.
+const QString Refused =
+    QStringLiteral("\rThe unit refused the request (exception 4: server device failure).");
+
 QByteArray numbered(const char* prefix, int n)
 {
     return prefix + QByteArray::number(n).rightJustified(3, '0');
@@ -86,6 +90,16 @@ class TestNamesPage : public QObject
         grid->scrollToItem(cell);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualItemRect(cell).center());
+    }
+    // The user's way: click the cell, type, leave it with Down.
+    void typeName(int row, const char* text)
+    {
+        s->activate(); // the editor takes the focus only in the active window
+        QVERIFY(s->active);
+        clickName(row);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Down);
+        QCOMPARE(page->name(row), QString(text));
     }
     bool editorOver(int row) const
     {
@@ -168,7 +182,7 @@ private slots:
         page->DefaultsButton->click();
         sim.unit().setFault(RefuseEvery(26, 107, 37));
         QVERIFY(s->press(page->GetButton(), Request::NamesGet));
-        QCOMPARE(s->messages.texts(), QStringList({"Error Retrieving Object Names."}));
+        QCOMPARE(s->messages.texts(), QStringList({"Error Retrieving Object Names." + Refused}));
         QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(names(), shown([](int n) { return numbered("N", n); }, 36,
                                 [](int n) { return numbered("Unit", n); }));
@@ -201,12 +215,76 @@ private slots:
         page->DefaultsButton->click();
         sim.unit().setFault(RefuseEvery(26, 109, 10));
         QVERIFY(s->press(page->SendButton(), Request::NamesSend));
-        QCOMPARE(s->messages.texts(), QStringList({"Error Transmitting Object Names."}));
+        QCOMPARE(s->messages.texts(), QStringList({"Error Transmitting Object Names." + Refused}));
         QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(sim.unit().registers(26, 0, 1000),
                  allNames([](int n) { return numbered(n < 10 ? "Unit" : "Old", n); }));
         QCOMPARE(FunctionsSeen(sim, true).count(109), 10);
         QCOMPARE(mark(), 1);
+    }
+
+    // A Send writes only the names the grid holds from a Get, the defaults or the user's
+    // own edits since the connection opened; the unit keeps every other name.
+    void sendBeforeGetKeepsUnseenNames_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("network") << false;
+        QTest::newRow("serial line") << true;
+    }
+    void sendBeforeGetKeepsUnseenNames()
+    {
+        QFETCH(bool, serial);
+        SimHarness sim;
+        const auto old = [](int n) { return numbered("Old", n); };
+        sim.unit().setRegisters(26, 0, allNames(old));
+        QVERIFY(connect(sim, serial));
+        typeName(3, "Hall 3");
+        QCOMPARE(mark(), 1);
+        QVERIFY(s->press(page->SendButton(), Request::NamesSend));
+        QCOMPARE(s->messages.texts(), QStringList({"Object Names Transmitted OK."}));
+        QCOMPARE(sim.unit().registers(26, 0, 1000),
+                 allNames([&](int n) { return n == 3 ? QByteArray("Hall 3") : old(n); }));
+        QCOMPARE(FunctionsSeen(sim, serial).count(109), 1);
+        QCOMPARE(mark(), 0);
+
+        // The defaults filled every row of that connection, none of the next one.
+        page->DefaultsButton->click();
+        w->CloseConnection1->trigger(); // the unsent defaults are discarded (Yes)
+        QTRY_VERIFY(s->disconnected());
+        (serial ? w->ConnPage->ViaComButton : w->ConnPage->ViaNetworkButton)->click();
+        QVERIFY(w->CloseConnection1->isEnabled());
+        w->PageControl->setCurrentIndex(NamesTab);
+        typeName(4, "Hall 4");
+        s->messages.clear();
+        QVERIFY(s->press(page->SendButton(), Request::NamesSend));
+        QCOMPARE(s->messages.texts(), QStringList({"Object Names Transmitted OK."}));
+        QCOMPARE(sim.unit().registers(26, 0, 1000), allNames([&](int n) {
+                     return n == 3 ? QByteArray("Hall 3") : n == 4 ? QByteArray("Hall 4") : old(n);
+                 }));
+        QCOMPARE(FunctionsSeen(sim, serial).count(109), 2);
+    }
+
+    void sendAfterPartialGet()
+    {
+        SimHarness sim;
+        const auto old = [](int n) { return numbered("Old", n); };
+        sim.unit().setRegisters(26, 0, allNames(old));
+        QVERIFY(connect(sim, false));
+        sim.unit().setFault(RefuseEvery(26, 107, 37));
+        QVERIFY(s->press(page->GetButton(), Request::NamesGet));
+        sim.unit().clearFaults();
+        typeName(50, "Hall 50");
+        // Names the unit took meanwhile, from elsewhere: only rows 1-36 and 50 are
+        // the grid's to write back.
+        sim.unit().setRegisters(26, 0, allNames([](int n) { return numbered("New", n); }));
+        s->messages.clear();
+        QVERIFY(s->press(page->SendButton(), Request::NamesSend));
+        QCOMPARE(s->messages.texts(), QStringList({"Object Names Transmitted OK."}));
+        QCOMPARE(sim.unit().registers(26, 0, 1000), allNames([&](int n) {
+                     return n <= 36 ? old(n) : n == 50 ? QByteArray("Hall 50") : numbered("New", n);
+                 }));
+        QCOMPARE(FunctionsSeen(sim, false).count(109), 37);
+        QCOMPARE(w->windows().busy->text(), QString("Transmitting Object Names....100%"));
     }
 
     void editorKeys_data()

@@ -16,6 +16,8 @@ namespace
 {
 using U16 = QList<quint16>;
 const QString Address = QStringLiteral("127.0.0.70");
+const QString Refused =
+    QStringLiteral("\rThe unit refused the request (exception 4: server device failure).");
 const QString Invalid = QStringLiteral("Unable To Send New Network Settings Due To Invalid Data.");
 const QString SentOk = QStringLiteral(
     "Network Settings Transmitted OK.\rPlease restart the unit for these changes to take effect.");
@@ -108,12 +110,12 @@ private slots:
         QCOMPARE(sim->unit().registerValue(19, 32), quint16(0));
         QCOMPARE(mark(), 0);
 
-        // A mark set before a Get survives it.
+        // A Get that read every block shows the unit's values again: the mark goes.
         page->AllowConfig->setChecked(false);
         QCOMPARE(mark(), 1);
         QVERIFY(get());
         QVERIFY(page->AllowConfig->isChecked());
-        QCOMPARE(mark(), 1);
+        QCOMPARE(mark(), 0);
     }
 
     void lockRegisterTicksTheBox()
@@ -309,7 +311,8 @@ private slots:
         page->Octets[3]->setText("42");
         page->AllowConfig->setChecked(true);
         QVERIFY(send());
-        QCOMPARE(s->messages.texts(), QStringList({"Error Transmitting Network Settings."}));
+        QCOMPARE(s->messages.texts(),
+                 QStringList({"Error Transmitting Network Settings." + Refused}));
         QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(sim->unit().registerValue(20, 10), quint16(blockWritten ? 42 : 100));
         QCOMPARE(sim->unit().registerValue(19, 32), quint16(45851));
@@ -342,7 +345,8 @@ private slots:
         sim->unit().setFault(RefuseEvery(unit, 107, every));
 
         QVERIFY(get());
-        QCOMPARE(s->messages.texts(), QStringList({"Error Retrieving Network Settings."}));
+        QCOMPARE(s->messages.texts(),
+                 QStringList({"Error Retrieving Network Settings." + Refused}));
         QCOMPARE(s->messages.messages().at(0).kind, MsgKind::Error);
         QCOMPARE(texts(page).first(), QString(blocksRead >= 1 ? "010" : "192"));
         QCOMPARE(texts(page).mid(4), oldTexts.mid(4));
@@ -406,7 +410,8 @@ private slots:
         sim->unit().setFault(RefuseEvery(19, 103));
         page->RestartButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(s->messages.texts().size() == 2, 15000);
-        QCOMPARE(s->messages.texts().at(1), QString("Error Transmitting Restart Command."));
+        QCOMPARE(s->messages.texts().at(1),
+                 QString("Error Transmitting Restart Command." + Refused));
         QCOMPARE(s->messages.messages().at(1).kind, MsgKind::Error);
         QVERIFY(!sim->unit().isRestarting());
         QVERIFY(!s->w->windows().busy->isVisible());

@@ -200,6 +200,12 @@ void TestRegisterAccess::bothLinks()
         break;
     }
     QCOMPARE(result, c.result);
+    // What a page words its failure from: the unit's own refusals carry their standard
+    // codes (1 for the unknown function, 2 beyond the area), the injected one its default 4.
+    int code = 0;
+    if (result == ResultCode::Exception) code = c.serialFault ? 4 : c.function == FnRead ? 2 : 1;
+    QCOMPARE(access.LastResult(), result);
+    QCOMPARE(access.LastExceptionCode(), code);
 
     if (c.op == Op::Read) {
         QCOMPARE(values, result == ResultCode::Reply ? before : Registers(count, Sentinel));

@@ -30,6 +30,13 @@ QByteArray Hex(const char* text)
     return QByteArray::fromHex(text);
 }
 
+// The code of the exception reply the pieces end with (code, then the CRC).
+void CompareExceptionCode(const QList<QByteArray>& pieces)
+{
+    const QByteArray all = pieces.join();
+    QCOMPARE(int(RtuLastExceptionCode()), int(quint8(all.at(all.size() - 3))));
+}
+
 // The read of 2 registers at register 20 of unit 19, and its normal reply.
 const QByteArray ReadRequest = Hex("136B00140002E6B4");
 const QByteArray ReadReply = Hex("136B0400010203D07B");
@@ -168,6 +175,8 @@ void TestModbusRtu::readReplies_data()
     QTest::newRow("extra bytes after the reply")
         << QList<QByteArray>{ReadReply + Hex("0000")} << -1 << untouched;
     QTest::newRow("exception reply") << QList<QByteArray>{Hex("13EB024F34")} << 2 << untouched;
+    QTest::newRow("exception reply, code 11")
+        << QList<QByteArray>{WithCrc(Hex("13EB0B"))} << 2 << untouched;
     QTest::newRow("exception reply with wrong CRC")
         << QList<QByteArray>{Hex("13EB024F35")} << -1 << untouched;
     QTest::newRow("wrong CRC") << QList<QByteArray>{Hex("136B0400010203D07C")} << -1 << untouched;
@@ -192,6 +201,7 @@ void TestModbusRtu::readReplies()
     QCOMPARE(Run(Op::Read, 19, 107, 20, Registers(2), 3, out), result);
     QCOMPARE(out, values);
     QCOMPARE(far->received, ReadRequest);
+    if (result == ResultCode::Exception) CompareExceptionCode(pieces);
 }
 
 void TestModbusRtu::writeReplies_data()
@@ -213,6 +223,8 @@ void TestModbusRtu::writeReplies_data()
         << Op::WriteOne << QList<QByteArray>{Hex("13E7010000")} << -1;
     QTest::newRow("write one: noise before the echo")
         << Op::WriteOne << QList<QByteArray>{Hex("FF00AA55"), echo} << 1;
+    QTest::newRow("write one: exception 6")
+        << Op::WriteOne << QList<QByteArray>{WithCrc(Hex("13E706"))} << 2;
     QTest::newRow("write one: noise before the exception")
         << Op::WriteOne << QList<QByteArray>{Hex("FE00") + WithCrc(Hex("13E701"))} << 2;
     QTest::newRow("write one: extra bytes after the echo")
@@ -241,6 +253,7 @@ void TestModbusRtu::writeReplies()
     QCOMPARE(Run(op, 19, function, 32, Registers{1, 2}.mid(0, op == Op::WriteOne ? 1 : 2), 3, out),
              result);
     QCOMPARE(int(far->received.size()), requestLength);
+    if (result == ResultCode::Exception) CompareExceptionCode(pieces);
 }
 
 void TestModbusRtu::statusBlock()

@@ -66,6 +66,13 @@ struct Turn {
 };
 using Turns = QList<Turn>;
 
+// The code an exception reply carries after its function byte; 0 when it ends before.
+void CompareExceptionCode(const QByteArrayList& pieces)
+{
+    const QByteArray reply = pieces.join();
+    QCOMPARE(int(TcpLastExceptionCode()), reply.size() > 8 ? int(quint8(reply.at(8))) : 0);
+}
+
 bool connectTo(TcpClient& client, const ScriptedTcpServer& server)
 {
     return server.listening() && client.open("127.0.0.1", server.portText());
@@ -124,6 +131,9 @@ void TestModbusTcp::readOutcomes_data()
     row("reply split in three", {good.left(5), good.mid(5, 4), good.mid(9)}, 80, false, Reply);
     row("header first, data late", {good.left(9), good.mid(9)}, 80, false, Reply);
     row("exception", {header(BaseId, 0, 3, Unit, ReadFn | 0x80) + '\2'}, 0, false, Exception);
+    row("exception 10", {header(BaseId, 0, 3, Unit, ReadFn | 0x80) + '\x0A'}, 0, false, Exception);
+    row("exception without its code", {header(BaseId, 0, 2, Unit, ReadFn | 0x80)}, 0, false,
+        Exception);
     row("exception with odd length field", {header(BaseId, 0, 9, Unit, ReadFn | 0x80) + '\2'}, 0,
         false, Exception, 2);
     row("silence", {}, 0, false, NoReply, 2);
@@ -170,6 +180,7 @@ void TestModbusTcp::readOutcomes()
         QCOMPARE(values[1], Sentinel);
     }
     QCOMPARE(values[2], Sentinel);
+    if (expected == ResultCode::Exception) CompareExceptionCode(pieces);
     const QByteArray request = words({BaseId, 0, 6}) + char(Unit) + char(ReadFn) + words({7, 2});
     QCOMPARE(server.waitForRequests(1, 5000), QList<QByteArray>{request});
 }
@@ -193,6 +204,7 @@ void TestModbusTcp::writeOutcomes_data()
         row("echo split after the function", {echo.left(8), echo.mid(8)}, Reply);
         row("other data after the function", {echo.left(8) + words({0, 0})}, Reply);
         row("exception", {header(BaseId, 0, 3, Unit, fn | 0x80) + '\4'}, Exception);
+        row("exception 3", {header(BaseId, 0, 3, Unit, fn | 0x80) + '\3'}, Exception);
         row("length field 5", {header(BaseId, 0, 5, Unit, fn) + words({29}) + '\0'}, Failure);
         row("other function", {header(BaseId, 0, 6, Unit, 107) + words({29, 1})}, Failure);
         row("earlier transaction id", {header(BaseId - 1, 0, 6, Unit, fn) + words({29, 1})},
@@ -220,6 +232,7 @@ void TestModbusTcp::writeOutcomes()
     const int result = block ? TcpWriteRegisters(client, Unit, 109, 29, 12, values.data(), timeout)
                              : TcpWriteRegister(client, Unit, 108, 29, 0xFFFF, timeout);
     QCOMPARE(result, expected);
+    if (expected == ResultCode::Exception) CompareExceptionCode(pieces);
     QCOMPARE(TransactionId, quint16(BaseId + 1));
     QCOMPARE(server.waitForRequests(1, 5000).size(), 1);
 }

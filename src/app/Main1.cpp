@@ -87,7 +87,26 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     setFixedSize(sizeHint());
 }
 
-TMainForm::~TMainForm() = default;
+namespace
+{
+template <class Logic> void DeleteOwned(QObject* owner)
+{
+    qDeleteAll(owner->findChildren<Logic*>(Qt::FindDirectChildrenOnly));
+}
+} // namespace
+
+TMainForm::~TMainForm()
+{
+    // The page logics filter their pages' widgets and reach this window through
+    // AppContext. They go first: the pages, deleted last, still pass events (focus
+    // out, destroy) to their filters while the rest of the window is already gone.
+    DeleteOwned<NetworkPageLogic>(this);
+    DeleteOwned<G50PageLogic>(this);
+    DeleteOwned<BacnetPageLogic>(this);
+    DeleteOwned<NamesPageLogic>(this);
+    BACnetLogic = nullptr;
+    NamesLogic = nullptr;
+}
 
 void TMainForm::setWindows(const Windows& windows)
 {

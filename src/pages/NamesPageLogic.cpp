@@ -219,15 +219,16 @@ void NamesPageLogic::followScroll()
 
 bool NamesPageLogic::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != page_->Editor) return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress) return editorKey(static_cast<QKeyEvent*>(event));
-    if (event->type() == QEvent::FocusOut) {
-        // A menu of the editor's own, or another window coming to the front, is no exit.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-            commitEditor();
-            page_->Editor->hide();
-        }
+    // The type first: other events (a destroy among them) never reach the page.
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::FocusOut) || watched != page_->Editor)
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::KeyPress) return editorKey(static_cast<QKeyEvent*>(event));
+    // A menu of the editor's own, or another window coming to the front, is no exit.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+        commitEditor();
+        page_->Editor->hide();
     }
     return false;
 }

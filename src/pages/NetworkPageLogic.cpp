@@ -193,7 +193,8 @@ bool NetworkPageLogic::isMacGesture(const QEvent* event) const
 
 bool NetworkPageLogic::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == page_->MacLabel && isMacGesture(event)) {
+    // The gesture's test looks at the event before the page.
+    if (isMacGesture(event) && watched == page_->MacLabel) {
         OpenMacDialog();
         return true;
     }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -138,24 +139,49 @@ ComPortMap MapComPorts(const ComPortSources& sources)
     return map;
 }
 
-bool OpensAsSerialDevice(const QString& path)
+PortPresence ProbeSerialDevice(const QString& path)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    // Busy: another program holds it exclusively, so it is there.
-    if (fd < 0) return errno == EBUSY;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Busy: another program holds it exclusively, so it is there.
+        if (errno == EBUSY) return PortPresence::Present;
+        // Refused: it is there, but only the character device counts, not a file.
+        struct stat st {
+        };
+        if ((errno == EACCES || errno == EPERM) && ::stat(name.constData(), &st) == 0 &&
+            S_ISCHR(st.st_mode))
+            return PortPresence::NoPermission;
+        return PortPresence::Absent;
+    }
     termios tio{};
     const bool terminal = ::tcgetattr(fd, &tio) == 0;
     ::close(fd);
-    return terminal;
+    return terminal ? PortPresence::Present : PortPresence::Absent;
+}
+
+bool OpensAsSerialDevice(const QString& path)
+{
+    return ProbeSerialDevice(path) == PortPresence::Present;
+}
+
+QList<FoundComPort> FindComPorts(const ComPortMap& map)
+{
+    QList<FoundComPort> found;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!InRange(it.key())) continue;
+        const PortPresence p = ProbeSerialDevice(it->device);
+        if (p != PortPresence::Absent) found.append({it.key(), p == PortPresence::NoPermission});
+    }
+    return found;
 }
 
 QList<int> InstalledComPorts(const ComPortMap& map)
 {
-    QList<int> present;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        if (InRange(it.key()) && OpensAsSerialDevice(it->device)) present.append(it.key());
-    return present;
+    QList<int> numbers;
+    for (const FoundComPort& p : FindComPorts(map))
+        numbers.append(p.number);
+    return numbers;
 }
 
 bool KernelKnowsUart(const QString& path)

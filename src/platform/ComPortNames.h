@@ -35,8 +35,23 @@ using ComPortMap = QMap<int, ComPortAssignment>; // numbers 1..32 that have a de
 
 ComPortMap MapComPorts(const ComPortSources& sources);
 
-// The numbers of the map whose device opens as a serial device, in increasing order.
-QList<int> InstalledComPorts(const ComPortMap& map);
+// What a probe finds at a device path. A device this user may not open is still
+// there: it is listed, and "Via COM Port" then names the reason.
+enum class PortPresence {
+    Absent,
+    Present,      // opens as a terminal, or another program holds it
+    NoPermission, // a character device this user may not open
+};
+PortPresence ProbeSerialDevice(const QString& path);
+
+struct FoundComPort {
+    int number;
+    bool noPermission;
+    bool operator==(const FoundComPort&) const = default;
+};
+// The numbers of the map whose device is present, in increasing order.
+QList<FoundComPort> FindComPorts(const ComPortMap& map);
+QList<int> InstalledComPorts(const ComPortMap& map); // the numbers of FindComPorts
 // True when the device opens and is a terminal; also when another program holds it.
 bool OpensAsSerialDevice(const QString& path);
 

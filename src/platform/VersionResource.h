@@ -7,8 +7,8 @@
 struct VersionResource {
     static constexpr std::uint32_t PreRelease = 0x2;
 
-    QString fileVersion;    // "1.0.3.27"; empty when the build gave no build number
-    QString legalCopyright; // empty when the build gave none
+    QString fileVersion;    // "1.0.3.27"; a build without a number is build 0
+    QString legalCopyright; // the project's own unless the build gave one
     std::uint32_t fileFlags = 0;
     std::uint32_t fileFlagsMask = 0;
 };

@@ -36,9 +36,11 @@ void ComPortFinder::FindClick()
     page->FindButton->setEnabled(false);
     list->clear();
     const ComPortMap map = MapComPorts(SystemComPortSources());
-    for (int n : InstalledComPorts(map)) {
-        list->addItem(ComPortName(n));
-        list->setItemData(list->count() - 1, Describe(map, n), Qt::ToolTipRole);
+    for (const FoundComPort& p : FindComPorts(map)) {
+        list->addItem(ComPortName(p.number));
+        // "Via COM Port" says the same, with the way into the dialout group.
+        const QString why = p.noPermission ? QStringLiteral(", no permission") : QString();
+        list->setItemData(list->count() - 1, Describe(map, p.number) + why, Qt::ToolTipRole);
     }
     list->setCurrentIndex(-1);
     page->FindButton->setEnabled(true);

@@ -17,7 +17,8 @@ public:
     ComPortFinder(ConnectionPage* page, SharedState& state, QStatusBar* statusBar,
                   QObject* parent = nullptr);
 
-    // Lists the COM ports 1 to 32 whose devices are present, with nothing chosen.
+    // Lists the COM ports 1 to 32 whose devices are present, with nothing chosen; one
+    // this user may not open is listed too, its tooltip saying "no permission".
     void FindClick();
     // Names each entry's device as the mapping now stands.
     void DescribeEntries();

@@ -29,7 +29,9 @@ private slots:
                               << QStringList{"Usage: vm_krx_cfg [SERVICE-CODE]", "SERVICE-CODE",
                                              "VM_KRX_Cfg.Ini", "KRX_COM", "README.md"};
         QTest::newRow("version") << "--version"
-                                 << QStringList{"vm_krx_cfg " + ProgramReleaseVersion()};
+                                 << QStringList{"vm_krx_cfg " + ProgramReleaseVersion(),
+                                                "(file version " + ProgramReleaseVersion() + '.',
+                                                "Copyright"};
     }
     void infoRequests()
     {

@@ -1,6 +1,7 @@
 // COM numbers given to the devices of a fake device tree (a temporary folder
 // standing in for /dev), and the probes that decide what counts as a port.
 #include "platform/ComPortNames.h"
+#include "support/AsNobody.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,35 @@ private slots:
         // Listed only when the device opens: the variable's pty, not the plain file.
         const ComPortMap map{{2, {pty, QString()}}, {3, {file, QString()}}};
         QCOMPARE(InstalledComPorts(map), QList<int>{2});
+        ::close(master);
+    }
+
+    // A port this user may not open is present all the same; a file it may not open is not.
+    void deviceWithoutPermission()
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QString pty = QString::fromLocal8Bit(::ptsname(master));
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::ReadOther |
+                                                      QFile::ExeOther));
+        const QString file = dir.filePath("ttyS0");
+        QFile(file).open(QIODevice::WriteOnly);
+        QVERIFY(AsNobody::RootOnly(pty) && AsNobody::RootOnly(file));
+        const ComPortMap map{{1, {dir.filePath("missing"), QString()}},
+                             {2, {pty, QString()}},
+                             {3, {file, QString()}}};
+        QCOMPARE(ProbeSerialDevice(pty), PortPresence::Present); // root may
+        {
+            const AsNobody nobody;
+            if (!nobody.ok()) QSKIP("needs root to become a user without permission");
+            QCOMPARE(ProbeSerialDevice(pty), PortPresence::NoPermission);
+            QCOMPARE(ProbeSerialDevice(file), PortPresence::Absent);
+            QCOMPARE(FindComPorts(map), QList<FoundComPort>({{2, true}}));
+            QCOMPARE(InstalledComPorts(map), QList<int>{2});
+        }
+        QCOMPARE(FindComPorts(map), QList<FoundComPort>({{2, false}}));
         ::close(master);
     }
 

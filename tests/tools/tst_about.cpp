@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestAbout : public QObject
@@ -83,6 +84,12 @@ private slots:
         QVERIFY(!box->windowIcon().isNull());
         const QString fileVersion = ProgramVersionResource().fileVersion;
         QVERIFY2(fileVersion.isEmpty() || fileVersion.count('.') == 3, qPrintable(fileVersion));
+        // Every build has a version, a build number (0 unless given) and a copyright.
+        const QRegularExpression line(
+            "^Version " + QRegularExpression::escape(ProgramReleaseVersion()) + "  Build \\d+$");
+        QVERIFY2(line.match(box->Version->text()).hasMatch(), qPrintable(box->Version->text()));
+        QVERIFY(!box->Copyright->text().isEmpty());
+        QVERIFY(!box->Copyright->text().contains("N/A"));
         QTimer::singleShot(0, box, [box] { box->findChild<QPushButton*>("AboutOK_Btn")->click(); });
         w->About1->trigger();
         QVERIFY(!box->isVisible());

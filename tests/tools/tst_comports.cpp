@@ -5,6 +5,7 @@
 #include "app/Main1.h"
 #include "link/VexlComms.h"
 #include "platform/ComPortNames.h"
+#include "support/AsNobody.h"
 #include "support/MessageRecorder.h"
 #include "support/SimHarness.h"
 #include "support/WorkDir.h"
@@ -122,6 +123,39 @@ private slots:
         QCOMPARE(w->statusBar()->currentMessage(), shown);
         QCOMPARE(w->ConnPage->ComPortList->toolTip(), shown);
         QVERIFY(dir->read("VM_KRX_Cfg.Ini").contains("Comms_Port=3"));
+    }
+
+    // A port this user may not open is listed, its tooltip saying so; "Via COM Port"
+    // then names the reason.
+    void findListsPortWithoutPermission()
+    {
+        Pty two;
+        QVERIFY(!two.path.isEmpty());
+        QVERIFY(AsNobody::RootOnly(two.path));
+        setVariable(1, root->filePath("missing"));
+        setVariable(2, two.path);
+        start();
+        {
+            const AsNobody nobody;
+            if (!nobody.ok()) QSKIP("needs root to become a user without permission");
+            w->ConnPage->FindButton->click();
+        }
+        QCOMPARE(Entries(w->ConnPage->ComPortList), QStringList({"COM2"}));
+        choose(0); // as root: choosing writes the settings file
+        const QString shown = "COM2: " + two.path + " (KRX_COM2), no permission";
+        QCOMPARE(w->ConnPage->ComPortList->toolTip(), shown);
+        QCOMPARE(w->statusBar()->currentMessage(), shown);
+        QVERIFY(w->ConnPage->ViaComButton->isEnabled());
+        {
+            const AsNobody nobody;
+            QVERIFY(nobody.ok());
+            w->ConnPage->ViaComButton->click();
+        }
+        QCOMPARE(messages->texts().size(), 1);
+        QVERIFY2(messages->texts().at(0).startsWith("Unable To Open Comms Port [COM2].") &&
+                     messages->texts().at(0).contains("no permission"),
+                 qPrintable(messages->texts().at(0)));
+        QVERIFY(!w->CloseConnection1->isEnabled());
     }
 
     // Adapters get the numbers no UART holds, in the order of their by-id names.

@@ -1,12 +1,10 @@
-#include "app/Connection.h"
+#include "window/Connection.h"
 
 #include "app/AddressFields.h"
 #include "app/AppContext.h"
 #include "app/ChangeMarks.h"
 #include "app/ConnectionPage.h"
 #include "app/MessageDialog.h"
-#include "app/PageIndex.h"
-#include "app/RegisterAccess.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "link/ModBusTCPPro.h"
@@ -15,10 +13,12 @@
 #include "pages/BacnetPage.h"
 #include "pages/NetworkPage.h"
 #include "platform/TcpClient.h"
+#include "session/RegisterAccess.h"
 #include "status/StatusDisplay.h"
 #include "tools/PingDisp.h"
 #include "unit/IntegerText.h"
 #include "unit/RegisterMap.h"
+#include "window/PageIndex.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -13,13 +13,13 @@
 #include <functional>
 #include <vector>
 
-#include "app/AppWindows.h"
 #include "app/ConnectionPage.h"
-#include "app/Main1.h"
 #include "app/MessageDialog.h"
 #include "pages/NamesPageLogic.h"
 #include "sim/UnitSim.h"
 #include "unit/ObjectNames.h"
+#include "window/AppWindows.h"
+#include "window/Main1.h"
 
 #include <QPushButton>
 

@@ -14,10 +14,10 @@
 #include <time.h>
 #include <vector>
 
-#include "app/RegisterAccess.h"
 #include "link/ResultCode.h"
 #include "link/VexlComms.h"
 #include "platform/TcpClient.h"
+#include "session/RegisterAccess.h"
 #include "sim/UnitSim.h"
 #include "unit/RegisterMap.h"
 

@@ -235,7 +235,7 @@ bool TVexlComms::OpenPort()
 {
     if (device.IsOpen()) throw ECommsError("Already have a Comm File Open");
     openFailure.clear();
-    const QString path = ComPortDevice(portNumber);
+    const QString path = devicePath.isEmpty() ? ComPortDevice(portNumber) : devicePath;
     if (path.isEmpty()) {
         openFailure = QStringLiteral("COM%1: no device stands for this port").arg(portNumber);
         return false;

@@ -171,6 +171,9 @@ public:
     void SetCommPort(TComport port) { portNumber = static_cast<int>(port) + 1; }
     int PortNumber() const { return portNumber; }
     void SetPortNumber(int n) { portNumber = n; }
+    // A device path, when set, is opened instead of the port number's device.
+    QString DevicePath() const { return devicePath; }
+    void SetDevicePath(const QString& path) { devicePath = path; }
     quint32 BaudRate() const { return baudRate; }
     void SetBaudRate(quint32 rate) { baudRate = rate; }
     quint8 DataBits() const { return dataBits; }
@@ -213,6 +216,7 @@ private:
     void StopThread();
 
     int portNumber = 1;
+    QString devicePath;
     QString openFailure;
     quint32 baudRate = 9600;
     quint8 dataBits = 8;

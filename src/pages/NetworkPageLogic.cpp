@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/MessageDialog.h"
-#include "app/RegisterAccess.h"
 #include "app/RequestDispatcher.h"
 #include "app/SharedState.h"
 #include "link/ResultCode.h"
@@ -11,6 +10,7 @@
 #include "pages/PageFields.h"
 #include "pages/SendQuestion.h"
 #include "pages/SetMAC.h"
+#include "session/RegisterAccess.h"
 #include "unit/NetworkSettings.h"
 #include "unit/Reachability.h"
 #include "unit/RegisterMap.h"

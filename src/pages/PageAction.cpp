@@ -2,9 +2,9 @@
 
 #include "app/AppContext.h"
 #include "app/Pause.h"
-#include "app/RegisterAccess.h"
 #include "app/SharedState.h"
 #include "link/ResultCode.h"
+#include "session/RegisterAccess.h"
 #include "unit/ExchangeFailure.h"
 
 #include <QTimer>

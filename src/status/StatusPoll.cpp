@@ -2,9 +2,9 @@
 
 #include "app/AppContext.h"
 #include "app/MessageDialog.h"
-#include "app/RegisterAccess.h"
 #include "app/SharedState.h"
 #include "link/ResultCode.h"
+#include "session/RegisterAccess.h"
 #include "status/StatusDecode.h"
 #include "status/StatusDisplay.h"
 #include "unit/RegisterMap.h"

@@ -1,6 +1,6 @@
 # Not a test: shows every page for screenshots (see README).
 add_executable(krx_show_pages ${CMAKE_CURRENT_LIST_DIR}/show_pages.cpp)
-target_link_libraries(krx_show_pages PRIVATE krx_app krx_sim)
+target_link_libraries(krx_show_pages PRIVATE krx_window krx_sim)
 add_dependencies(programs krx_show_pages)
 
 # The screenshot command of the README, run on this build tree.

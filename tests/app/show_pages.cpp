@@ -5,9 +5,7 @@
 // runs itself on 127.0.0.30:502 or ADDRESS (needs root), so the live pages show live
 // values. --get then presses the page's "Get From Unit", answering its message; --mac
 // reads the Network page and shows the MAC address dialog over the window.
-#include "app/AppWindows.h"
 #include "app/ConnectionPage.h"
-#include "app/Main1.h"
 #include "app/MessageDialog.h"
 #include "pages/ConfigPage.h"
 #include "pages/NetworkPage.h"
@@ -15,6 +13,8 @@
 #include "sim/UnitSim.h"
 #include "status/CoverPanel.h"
 #include "status/DiagnosticsPage.h"
+#include "window/AppWindows.h"
+#include "window/Main1.h"
 
 #include <QApplication>
 #include <QHostAddress>

@@ -1,10 +1,7 @@
 // Connecting to, identifying, polling and closing a simulated unit through the
 // real main window, over the network and over a pseudo-terminal.
-#include "app/AppWindows.h"
 #include "app/ChangeMarks.h"
-#include "app/Connection.h"
 #include "app/ConnectionPage.h"
-#include "app/Main1.h"
 #include "app/MsgDisp.h"
 #include "link/ModBusTCPPro.h"
 #include "link/VexlComms.h"
@@ -20,6 +17,9 @@
 #include "support/SimHarness.h"
 #include "support/WindowQueries.h"
 #include "support/WorkDir.h"
+#include "window/AppWindows.h"
+#include "window/Connection.h"
+#include "window/Main1.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,9 +1,7 @@
 // The main window as start-up leaves it, and the helpers every page relies on.
-#include "app/AppWindows.h"
 #include "app/ChangeMarks.h"
 #include "app/ConnectionPage.h"
 #include "app/ControlState.h"
-#include "app/Main1.h"
 #include "app/MsgDisp.h"
 #include "app/Pause.h"
 #include "app/ServiceCode.h"
@@ -17,6 +15,8 @@
 #include "support/MessageRecorder.h"
 #include "support/WindowQueries.h"
 #include "support/WorkDir.h"
+#include "window/AppWindows.h"
+#include "window/Main1.h"
 
 #include <QAccessible>
 #include <QAction>

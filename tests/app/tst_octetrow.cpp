@@ -1,14 +1,14 @@
 // Octet rows take an address typed or pasted the natural way, on the real window.
-#include "app/AppWindows.h"
 #include "app/ConnectionPage.h"
-#include "app/Main1.h"
 #include "app/OctetRowKeys.h"
-#include "app/PageIndex.h"
 #include "pages/BacnetPage.h"
 #include "pages/G50Page.h"
 #include "pages/NetworkPage.h"
 #include "support/MessageRecorder.h"
 #include "support/WorkDir.h"
+#include "window/AppWindows.h"
+#include "window/Main1.h"
+#include "window/PageIndex.h"
 
 #include <QAction>
 #include <QApplication>

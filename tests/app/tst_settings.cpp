@@ -1,9 +1,9 @@
 // The settings file as the main window reads and writes it at start-up.
-#include "app/AppWindows.h"
 #include "app/ConnectionPage.h"
-#include "app/Main1.h"
 #include "app/Settings.h"
 #include "support/WorkDir.h"
+#include "window/AppWindows.h"
+#include "window/Main1.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 #pragma once
-#include "app/AppWindows.h"
 #include "app/ChangeMarks.h"
 #include "app/ConnectionPage.h"
-#include "app/Main1.h"
 #include "app/ServiceCode.h"
 #include "support/MessageRecorder.h"
 #include "support/SimHarness.h"
 #include "support/WorkDir.h"
+#include "window/AppWindows.h"
+#include "window/Main1.h"
 
 #include <QAbstractButton>
 #include <QAction>

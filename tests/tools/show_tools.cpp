@@ -1,13 +1,13 @@
 // Shows one of the small windows over the main window, for screenshots:
 //   krx_show_tools about|ping|commsel|upgrade
 // "ping" pings 127.0.0.98 (loopback); the others only show their window.
-#include "app/AppWindows.h"
 #include "app/ConnectionPage.h"
-#include "app/Main1.h"
 #include "tools/PingDisp.h"
 #include "tools/Upgrade.h"
 #include "tools/about.h"
 #include "tools/commsel.h"
+#include "window/AppWindows.h"
+#include "window/Main1.h"
 
 #include <QApplication>
 #include <QLineEdit>

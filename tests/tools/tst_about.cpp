@@ -1,14 +1,14 @@
 // The about box's lines from a version resource, the box of this build, and the
 // upgrade menu item during network and serial connections.
-#include "app/AppWindows.h"
 #include "app/ConnectionPage.h"
-#include "app/Main1.h"
 #include "platform/VersionResource.h"
 #include "support/MessageRecorder.h"
 #include "support/SimHarness.h"
 #include "support/WorkDir.h"
 #include "tools/AboutText.h"
 #include "tools/about.h"
+#include "window/AppWindows.h"
+#include "window/Main1.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,14 +1,14 @@
 // "Find" through the real window: pseudo-terminals stand in for ports named by
 // KRX_COMn and for USB adapters in a fake device tree.
-#include "app/AppWindows.h"
 #include "app/ConnectionPage.h"
-#include "app/Main1.h"
 #include "link/VexlComms.h"
 #include "platform/ComPortNames.h"
 #include "support/AsNobody.h"
 #include "support/MessageRecorder.h"
 #include "support/SimHarness.h"
 #include "support/WorkDir.h"
+#include "window/AppWindows.h"
+#include "window/Main1.h"
 
 #include <QAction>
 #include <QComboBox>

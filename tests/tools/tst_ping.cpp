@@ -1,14 +1,14 @@
 // The ping window through the main window's "Ping" button: the address check, the
 // four attempts and their lines, the disabled "Close", and real echoes over loopback.
-#include "app/AppWindows.h"
-#include "app/Connection.h"
 #include "app/ConnectionPage.h"
-#include "app/Main1.h"
 #include "platform/IcmpEcho.h"
 #include "support/MessageRecorder.h"
 #include "support/PrivateNetwork.h"
 #include "support/WorkDir.h"
 #include "tools/PingDisp.h"
+#include "window/AppWindows.h"
+#include "window/Connection.h"
+#include "window/Main1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

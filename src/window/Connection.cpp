@@ -1,24 +1,24 @@
-#include "app/Connection.h"
+#include "window/Connection.h"
 
 #include "app/AddressFields.h"
 #include "app/AppContext.h"
 #include "app/ChangeMarks.h"
 #include "app/ConnectionPage.h"
 #include "app/MessageDialog.h"
-#include "app/PageIndex.h"
-#include "app/RegisterAccess.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "link/ModBusTCPPro.h"
-#include "link/ResultCode.h"
 #include "link/VexlComms.h"
 #include "pages/BacnetPage.h"
 #include "pages/NetworkPage.h"
 #include "platform/TcpClient.h"
+#include "session/Identification.h"
+#include "session/RegisterAccess.h"
+#include "session/UnitLink.h"
 #include "status/StatusDisplay.h"
 #include "tools/PingDisp.h"
 #include "unit/IntegerText.h"
-#include "unit/RegisterMap.h"
+#include "window/PageIndex.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,16 +33,6 @@
 
 namespace
 {
-// A COM number stands for a device the user cannot see: name it, and why it failed.
-QString withReason(const QString& message, const QString& reason)
-{
-    return reason.isEmpty() ? message : message + u'\r' + reason;
-}
-
-// A unit that never answers the connection request is given up after the network
-// link's own time-out, not the system's, which can take minutes.
-constexpr int ConnectTimeoutMs = RegisterAccess::NetworkTimeout * 100;
-
 // Lets the windows repaint while the connection request waits. User input (clicks,
 // keys, close requests) is held back until the attempt ends, and no socket notifier is
 // served; the dispatcher's timers start only after identification, so no handler of
@@ -55,9 +45,6 @@ void keepPainting()
                                     QEventLoop::ExcludeSocketNotifiers);
 }
 
-const QString NoReply = QStringLiteral("No Reply From Unit. Terminating Connection...");
-const QString WrongProduct =
-    QStringLiteral("This unit is not a Velmora KRX-50. Terminating Connection...");
 const QString InvalidAddress = QStringLiteral("Invalid IP Address Selected.");
 } // namespace
 
@@ -79,34 +66,14 @@ void Connection::ViaComClick()
     SharedState& state = context_.State();
     state.PollFailCount = 0;
     releaseSerialPort();
-    auto* port = new TVexlComms(ui_.window);
-    port->SetBaudRate(9600);
-    port->SetParity(TVexlComms::None);
-    port->SetDataBits(8);
-    port->SetStopBits(TVexlComms::sb1);
-    port->SetPortNumber(state.CommPortNumber);
-    port->SetRxBufferSize(200);
-    *ui_.serialPort = port;
-
-    bool opened = false;
-    try {
-        opened = port->OpenPort();
-    } catch (const ECommsError& e) {
-        // Something that is not a serial device: say so in its own words.
-        const QString why = port->OpenFailure();
+    *ui_.serialPort = NewUnitSerialPort(state.CommPortNumber, ui_.window);
+    const SerialOpening opening = OpenUnitSerialPort(**ui_.serialPort);
+    if (!opening.opened()) {
         releaseSerialPort();
-        ShowMessageDialog(withReason(e.Message(), why), MsgKind::Error, MsgButtons::Ok);
-        context_.UnlockControls();
-        return;
-    }
-    if (!opened) {
-        const QString why = port->OpenFailure();
-        releaseSerialPort();
-        ShowMessageDialog(withReason(QStringLiteral("Unable To Open Comms Port [COM%1].\rPlease "
-                                                    "Select Another.")
-                                         .arg(state.CommPortNumber),
-                                     why),
-                          MsgKind::Warning, MsgButtons::Ok);
+        ShowMessageDialog(opening.message,
+                          opening.outcome == SerialOpening::Outcome::NotSerial ? MsgKind::Error
+                                                                               : MsgKind::Warning,
+                          MsgButtons::Ok);
         context_.UnlockControls();
         return;
     }
@@ -140,8 +107,7 @@ void Connection::ViaNetworkClick()
     context_.ShowBusy(QStringLiteral("Attempting To Connect To Velmora Unit...."));
     state.UnitAddressText = DottedQuad(octets);
 
-    if (ui_.tcp->open(state.UnitAddressText, QStringLiteral("502"), ConnectTimeoutMs,
-                      keepPainting)) {
+    if (OpenUnitNetworkLink(*ui_.tcp, state.UnitAddressText, keepPainting)) {
         context_.HideBusy();
         ui_.statusPanel->setText(QStringLiteral(" IP Address: ") + state.UnitAddressText);
         Settings::WriteSettings(state);
@@ -154,12 +120,9 @@ void Connection::ViaNetworkClick()
         else
             refuse(product);
     } else {
-        ui_.tcp->close(); // nothing of a failed attempt is kept for the next one
         context_.HideBusy();
-        ShowMessageDialog(state.UnitAddressText +
-                              QStringLiteral(" is not responding. Please Select Another IP "
-                                             "Address."),
-                          MsgKind::Error, MsgButtons::Ok);
+        ShowMessageDialog(NotRespondingMessage(state.UnitAddressText), MsgKind::Error,
+                          MsgButtons::Ok);
     }
     context_.UnlockControls();
 }
@@ -176,25 +139,19 @@ void Connection::PingClick()
 
 std::uint16_t Connection::IdentifyUnit()
 {
-    using namespace RegisterMap;
     ui_.window->repaint();
     context_.ShowBusy(QStringLiteral("Interrogating Unit. Please Wait....."), false);
-    std::uint16_t regs[2] = {};
-    const int result = context_.Registers().ReadRegisters(Identity.unit, FnRead, Identity.start,
-                                                          Identity.count, regs);
-    std::uint16_t product = 0;
-    if (result == ResultCode::Reply) {
-        product = regs[0];
-        const int version = regs[1];
-        ui_.status->ApplyFirmware(version);
+    const Identification id = ReadIdentification(context_.Registers());
+    if (id.answered()) {
+        ui_.status->ApplyFirmware(id.firmware);
         ui_.bacnet->ForeignDevice->setEnabled(true);
-        ui_.network->AllowConfig->setVisible(version > 133);
-        ui_.bacnet->UdpPort->setEnabled(version > 138);
-        ui_.bacnet->UdpPortLabel->setEnabled(version > 138);
-        ui_.upgradeFirmware->setEnabled(version >= 999);
+        ui_.network->AllowConfig->setVisible(id.hasNetworkLock());
+        ui_.bacnet->UdpPort->setEnabled(id.hasUdpPort());
+        ui_.bacnet->UdpPortLabel->setEnabled(id.hasUdpPort());
+        ui_.upgradeFirmware->setEnabled(id.canUpgrade());
     }
     context_.HideBusy();
-    return product;
+    return id.productCode;
 }
 
 void Connection::enterConnected(bool serial)
@@ -218,7 +175,7 @@ void Connection::enterConnected(bool serial)
 
 void Connection::refuse(std::uint16_t productCode)
 {
-    ShowMessageDialog(productCode == 0 ? NoReply : WrongProduct, MsgKind::Error, MsgButtons::Ok);
+    ShowMessageDialog(RefusalMessage(productCode), MsgKind::Error, MsgButtons::Ok);
     RequestClose();
     FinishClose();
 }

@@ -1,4 +1,4 @@
-#include "app/RegisterAccess.h"
+#include "session/RegisterAccess.h"
 
 #include "link/ModBusPro.h"
 #include "link/ModBusTCPPro.h"

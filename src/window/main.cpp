@@ -1,7 +1,7 @@
-#include "app/AppWindows.h"
-#include "app/CommandLine.h"
-#include "app/Main1.h"
 #include "platform/Beep.h"
+#include "window/AppWindows.h"
+#include "window/CommandLine.h"
+#include "window/Main1.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,9 +1,9 @@
 #pragma once
 #include "app/AppContext.h"
-#include "app/PageIndex.h"
 #include "app/RequestDispatcher.h"
 #include "app/SharedState.h"
 #include "platform/TcpClient.h"
+#include "window/PageIndex.h"
 
 #include <QMainWindow>
 #include <QTimer>

@@ -1,11 +1,9 @@
-#include "app/Main1.h"
+#include "window/Main1.h"
 
 #include "app/ChangeMarks.h"
-#include "app/Connection.h"
 #include "app/ConnectionPage.h"
 #include "app/MessageDialog.h"
 #include "app/MsgDisp.h"
-#include "app/RegisterAccess.h"
 #include "app/ServiceCode.h"
 #include "app/Settings.h"
 #include "link/VexlComms.h"
@@ -18,14 +16,16 @@
 #include "pages/NetworkPage.h"
 #include "pages/NetworkPageLogic.h"
 #include "platform/OsVersion.h"
+#include "session/RegisterAccess.h"
 #include "status/DiagnosticsPage.h"
 #include "status/G50StatusGroup.h"
-#include "status/ResetDisplay.h"
 #include "status/StatusDisplay.h"
 #include "status/StatusPoll.h"
 #include "tools/ComPortFinder.h"
 #include "tools/Upgrade.h"
 #include "tools/about.h"
+#include "window/Connection.h"
+#include "window/ResetDisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,11 +6,11 @@
 
 #include <optional>
 
-#include "app/RegisterAccess.h"
 #include "link/ModBusPro.h"
 #include "link/ResultCode.h"
 #include "link/VexlComms.h"
 #include "platform/TcpClient.h"
+#include "session/RegisterAccess.h"
 #include "sim/UnitSim.h"
 #include "unit/RegisterMap.h"
 

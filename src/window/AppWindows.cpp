@@ -1,12 +1,12 @@
-#include "app/AppWindows.h"
+#include "window/AppWindows.h"
 
-#include "app/Main1.h"
 #include "app/MsgDisp.h"
 #include "pages/SetMAC.h"
 #include "tools/PingDisp.h"
 #include "tools/Upgrade.h"
 #include "tools/about.h"
 #include "tools/commsel.h"
+#include "window/Main1.h"
 
 static void loadResources()
 {

@@ -1,4 +1,6 @@
 #pragma once
+#include "session/Identification.h"
+
 #include <QObject>
 #include <cstdint>
 
@@ -40,7 +42,7 @@ class Connection : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr std::uint16_t AcceptedProductCode = 2516;
+    static constexpr std::uint16_t AcceptedProductCode = Identification::AcceptedProductCode;
 
     Connection(AppContext& context, const ConnectionUi& ui, QObject* parent = nullptr);
 

@@ -1,4 +1,4 @@
-#include "status/ResetDisplay.h"
+#include "window/ResetDisplay.h"
 
 #include "app/ChangeMarks.h"
 #include "app/ConnectionPage.h"

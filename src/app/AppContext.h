@@ -31,7 +31,7 @@ public:
     virtual void LockControls() = 0;
     virtual void UnlockControls() = 0;
 
-    // Begins closing the connection; the next dispatcher tick finishes it.
+    // Begins closing the connection; the dispatcher finishes it once idle.
     virtual void RequestClose() = 0;
     // Every page back to the disconnected state.
     virtual void ResetDisplay() = 0;

@@ -7,6 +7,7 @@
 #include "app/MessageDialog.h"
 #include "app/PageIndex.h"
 #include "app/RegisterAccess.h"
+#include "app/RequestDispatcher.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "link/ModBusTCPPro.h"
@@ -241,6 +242,7 @@ void Connection::RequestClose()
     ui_.timer1->stop();
     context_.LockControls();
     context_.ShowBusy(QStringLiteral("Closing Connection...."));
+    context_.Dispatcher().ServeSoon();
 }
 
 void Connection::releaseSerialPort()

@@ -68,6 +68,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     poll_ = std::make_unique<StatusPoll>(*this, *status_);
     Poll = poll_.get();
     dispatcher_->setAction(Request::Poll, [this] { poll_->PollStatus(); });
+    state_.Flags.setRaiseHook([this] { dispatcher_->ServeSoon(); });
     new NetworkPageLogic(
         *this, NetPage, [this] { return windows_.mac; }, this);
     new G50PageLogic(*this, G50Pg, this);
@@ -321,6 +322,20 @@ void TMainForm::Timer1Timer()
 void TMainForm::Timer2Timer()
 {
     if (Timer2.isActive()) DispatchRequests();
+}
+
+void TMainForm::postDispatch()
+{
+    if (dispatchPosted_) return;
+    dispatchPosted_ = true;
+    // Checks Timer2 again when it runs: a dispatch or a close may have begun meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            dispatchPosted_ = false;
+            Timer2Timer();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::RequestClose()

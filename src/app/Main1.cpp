@@ -251,13 +251,15 @@ void TMainForm::ResetDisplay()
 
 void TMainForm::ShowBusy(const QString& text, bool busyCursor)
 {
-    if (windows_.busy) {
-        windows_.busy->setText(text);
-        windows_.busy->showCentredOver(this);
-    }
+    // The cursor first: showing the window lets timers run, and a close finished
+    // meanwhile hides the window and restores the cursor.
     if (busyCursor && !busyCursor_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         busyCursor_ = true;
+    }
+    if (windows_.busy) {
+        windows_.busy->setText(text);
+        windows_.busy->showCentredOver(this);
     }
 }
 
@@ -272,9 +274,7 @@ void TMainForm::HideBusy()
 
 void TMainForm::SetBusyText(const QString& text)
 {
-    if (!windows_.busy) return;
-    windows_.busy->setText(text);
-    windows_.busy->repaintNow();
+    if (windows_.busy) windows_.busy->setText(text);
 }
 
 void TMainForm::LockControls()

@@ -18,8 +18,9 @@ TMsg_Frm::TMsg_Frm(QWidget* parent)
 
     auto* outline = new QFrame(this);
     outline->setGeometry(rect());
+    // A plain box is drawn in the foreground role: grey, without a style sheet to build.
     outline->setFrameStyle(QFrame::Box | QFrame::Plain);
-    outline->setStyleSheet(QStringLiteral("QFrame#BusyOutline { border: 1px solid gray; }"));
+    outline->setForegroundRole(QPalette::Mid);
     outline->setObjectName(QStringLiteral("BusyOutline"));
 
     auto* panel = new QFrame(outline);

@@ -4,6 +4,7 @@
 #include "app/MsgDisp.h"
 #include "pages/G50Page.h"
 #include "pages/NamesPage.h"
+#include "pages/SetMAC.h"
 #include "support/WindowSession.h"
 
 #include <QLabel>
@@ -218,6 +219,19 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(watch.paints, settled + 1);
         w->HideBusy();
+    }
+
+    // The fill button's picture is the program's own, not a lookup in the icon theme
+    // while the windows are being built.
+    void fillButtonShowsTheBundledPicture()
+    {
+        s = std::make_unique<WindowSession>();
+        const QIcon icon = s->w->windows().mac->FillButton->icon();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.name(), QString());
+        const QImage own(QStringLiteral(":/images/arrow-up.png"));
+        QVERIFY(!own.isNull());
+        QCOMPARE(icon.pixmap(own.size()).toImage().convertToFormat(own.format()), own);
     }
 
     // The names Get over the network blocks for each of its 100 reads; the percentage is

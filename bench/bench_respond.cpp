@@ -156,7 +156,7 @@ void ClickToFirstRequest(TMainForm& w, krxsim::UnitSim& sim, int clicks)
 void NamesGetAgainstReads(TMainForm& w, int runs)
 {
     NamesPageLogic& names = *w.NamesLogic;
-    std::vector<double> page, bare;
+    std::vector<double> page, bare; // alternated, so that load drifts hit both
     for (int i = 0; i < runs; ++i) {
         // As after the click: the busy window is on screen when the reads begin.
         w.ShowBusy(QStringLiteral("Retrieving Object Names...."));
@@ -179,10 +179,17 @@ void NamesGetAgainstReads(TMainForm& w, int runs)
         }
         if (ok == ObjectNames::Count) bare.push_back(MsSince(clock));
     }
-    std::printf("(b) names Get over TCP, %zu runs: through the page median %.1f ms, the 100 "
-                "reads alone median %.1f ms, ratio %.2f (goal <= 1.5)\n",
-                page.size(), Median(page), Median(bare),
-                Median(bare) > 0 ? Median(page) / Median(bare) : 0.0);
+    std::sort(page.begin(), page.end());
+    std::sort(bare.begin(), bare.end());
+    if (page.empty() || bare.empty()) {
+        std::printf("(b) names Get over TCP: no run completed\n");
+        return;
+    }
+    std::printf("(b) names Get over TCP, %zu runs: through the page median %.1f ms (min %.1f), "
+                "the 100 reads alone median %.1f ms (min %.1f), ratio of medians %.2f, of "
+                "minimums %.2f (goal <= 1.5)\n",
+                page.size(), Median(page), page.front(), Median(bare), bare.front(),
+                Median(page) / Median(bare), page.front() / bare.front());
 }
 
 // The child's side of (c): builds the window, shows it as main() does, and says "shown"
@@ -212,17 +219,17 @@ int StartOnly(int argc, char** argv, bool tool)
     std::unique_ptr<QWidget> window;
     if (tool) {
         QApplication::setApplicationName(QStringLiteral("VM_KRX_Cfg"));
-        auto mainForm = CreateAppWindows({QStringLiteral("vm_krx_cfg")});
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = mainForm->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            mainForm->move(frame.topLeft());
-        }
-        window = std::move(mainForm);
+        window = CreateAppWindows({QStringLiteral("vm_krx_cfg")});
     } else {
         auto empty = std::make_unique<QMainWindow>();
         empty->setCentralWidget(new QLabel(QStringLiteral("Velmora KRX-50")));
         window = std::move(empty);
+    }
+    // Placed as main() places the tool's window, both of them.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
     }
     window->installEventFilter(&reporter);
     window->show();
@@ -293,7 +300,7 @@ int main(int argc, char** argv)
 
     std::printf("Responsiveness over TCP against the simulated unit at %s:502\n", UnitAddress);
     ClickToFirstRequest(*w, sim, clicks);
-    NamesGetAgainstReads(*w, 10);
+    NamesGetAgainstReads(*w, 30);
     std::printf("(c) start-up to the window shown, medians of %d starts each: the tool %.1f ms, "
                 "an empty main window %.1f ms, ratio %.2f (goal <= 1.3)\n",
                 (starts + 1) / 2 * 2, tool / 2, empty / 2, empty > 0 ? tool / empty : 0.0);

@@ -236,21 +236,18 @@ int StartOnly(int argc, char** argv, bool tool)
     return app.exec();
 }
 
-// Median time from starting a process to its "shown" line.
-double StartUp(const QString& mode, int starts, const QString& workDir)
+// Time from starting a process to its "shown" line; -1 when it never said so.
+double StartUp(const QString& mode, const QString& workDir)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < starts; ++i) {
-        QProcess p;
-        p.setWorkingDirectory(workDir);
-        QElapsedTimer clock;
-        clock.start();
-        p.start(QCoreApplication::applicationFilePath(), {mode});
-        if (p.waitForReadyRead(10000) && p.readLine().startsWith("shown"))
-            ms.push_back(MsSince(clock));
-        p.waitForFinished(10000);
-    }
-    return Median(ms);
+    QProcess p;
+    p.setWorkingDirectory(workDir);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(QCoreApplication::applicationFilePath(), {mode});
+    const bool shown = p.waitForReadyRead(10000) && p.readLine().startsWith("shown");
+    const double ms = MsSince(clock);
+    p.waitForFinished(10000);
+    return shown ? ms : -1;
 }
 
 } // namespace
@@ -270,10 +267,11 @@ int main(int argc, char** argv)
     QDir::setCurrent(dir.path());
 
     // (c) first, before this process has a window of its own.
-    double empty = 0, tool = 0;
-    for (int round = 0; round < 2; ++round) { // alternated, so that load drifts hit both
-        empty += StartUp(QStringLiteral("--start-empty"), (starts + 1) / 2, dir.path());
-        tool += StartUp(QStringLiteral("--start-tool"), (starts + 1) / 2, dir.path());
+    std::vector<double> empty, tool;
+    for (int i = 0; i < starts; ++i) { // alternated, so that load drifts hit both
+        for (auto [mode, times] : {std::pair{"--start-empty", &empty}, {"--start-tool", &tool}})
+            if (const double ms = StartUp(QString::fromLatin1(mode), dir.path()); ms >= 0)
+                times->push_back(ms);
     }
 
     krxsim::UnitSim sim;
@@ -301,9 +299,10 @@ int main(int argc, char** argv)
     std::printf("Responsiveness over TCP against the simulated unit at %s:502\n", UnitAddress);
     ClickToFirstRequest(*w, sim, clicks);
     NamesGetAgainstReads(*w, 30);
-    std::printf("(c) start-up to the window shown, medians of %d starts each: the tool %.1f ms, "
-                "an empty main window %.1f ms, ratio %.2f (goal <= 1.3)\n",
-                (starts + 1) / 2 * 2, tool / 2, empty / 2, empty > 0 ? tool / empty : 0.0);
+    std::printf("(c) start-up to the window shown, medians of %zu and %zu starts: the tool %.1f "
+                "ms, an empty main window %.1f ms, ratio %.2f (goal <= 1.3)\n",
+                tool.size(), empty.size(), Median(tool), Median(empty),
+                Median(empty) > 0 ? Median(tool) / Median(empty) : 0.0);
 
     SetMessageHook({});
     w->State().ClosingRequested = true;

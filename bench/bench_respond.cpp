@@ -24,7 +24,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -153,15 +152,27 @@ void ClickToFirstRequest(TMainForm& w, krxsim::UnitSim& sim, int clicks)
                 Median(polls), Max(polls), Median(reads));
 }
 
+struct PaintCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 void NamesGetAgainstReads(TMainForm& w, int runs)
 {
     NamesPageLogic& names = *w.NamesLogic;
+    PaintCount busyPaints;
+    w.windows().busy->installEventFilter(&busyPaints);
     std::vector<double> page, bare; // alternated, so that load drifts hit both
     for (int i = 0; i < runs; ++i) {
-        // As after the click: the busy window is on screen when the reads begin.
+        // As after the click: the busy window is on screen when the reads begin (its
+        // exposed state may be that of its last showing; its own paint counts).
+        const int before = busyPaints.count;
         w.ShowBusy(QStringLiteral("Retrieving Object Names...."));
-        const QWindow* busy = w.windows().busy->windowHandle();
-        WaitFor([busy] { return busy && busy->isExposed(); }, 2000);
+        WaitFor([&] { return busyPaints.count > before; }, 2000);
         QElapsedTimer clock;
         clock.start();
         const int n = names.ReadNames();

@@ -26,12 +26,13 @@ public:
     // The busy window; with busyCursor the hourglass is shown until HideBusy.
     virtual void ShowBusy(const QString& text, bool busyCursor = true) = 0;
     virtual void HideBusy() = 0;
-    // Changes the busy window's text and paints it at once.
+    // Changes the busy window's text; it is painted when the event loop next runs (a
+    // serial wait runs it, a network exchange blocks it).
     virtual void SetBusyText(const QString& text) = 0;
     virtual void LockControls() = 0;
     virtual void UnlockControls() = 0;
 
-    // Begins closing the connection; the next dispatcher tick finishes it.
+    // Begins closing the connection; the dispatcher finishes it once idle.
     virtual void RequestClose() = 0;
     // Every page back to the disconnected state.
     virtual void ResetDisplay() = 0;

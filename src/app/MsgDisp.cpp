@@ -1,8 +1,10 @@
 #include "app/MsgDisp.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TMsg_Frm::TMsg_Frm(QWidget* parent)
@@ -16,8 +18,9 @@ TMsg_Frm::TMsg_Frm(QWidget* parent)
 
     auto* outline = new QFrame(this);
     outline->setGeometry(rect());
+    // A plain box is drawn in the foreground role: grey, without a style sheet to build.
     outline->setFrameStyle(QFrame::Box | QFrame::Plain);
-    outline->setStyleSheet(QStringLiteral("QFrame#BusyOutline { border: 1px solid gray; }"));
+    outline->setForegroundRole(QPalette::Mid);
     outline->setObjectName(QStringLiteral("BusyOutline"));
 
     auto* panel = new QFrame(outline);
@@ -35,6 +38,7 @@ TMsg_Frm::TMsg_Frm(QWidget* parent)
 
 void TMsg_Frm::setText(const QString& text)
 {
+    if (text == text_->text()) return;
     text_->setText(text);
     text_->setAccessibleName(text);
 }
@@ -53,14 +57,33 @@ QPoint TMsg_Frm::centredPosition(const QRect& mainFrame, const QSize& ownFrame)
 
 void TMsg_Frm::showCentredOver(const QWidget* mainWindow)
 {
+    const bool wasHidden = !isVisible();
+    if (wasHidden) painted_ = false;
     if (mainWindow) move(centredPosition(mainWindow->frameGeometry(), frameGeometry().size()));
     show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         raise(); // headless test runs have no stacking to change
-    repaintNow();
+    if (wasHidden) waitUntilPainted();
 }
 
-void TMsg_Frm::repaintNow()
+void TMsg_Frm::paintEvent(QPaintEvent* event)
 {
-    if (isVisible()) repaint();
+    painted_ = true;
+    QWidget::paintEvent(event);
+}
+
+// A new window is drawn only once the window system has mapped and exposed it, and the
+// exchange that usually follows blocks the thread: let that happen first. User input
+// stays queued, as during the connect wait; the bound covers a window system that
+// never exposes it (a minimised main window). The window's exposed state may still be
+// that of its last showing, so only its own paint counts.
+void TMsg_Frm::waitUntilPainted()
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ExposeWaitMs);
+    while (isVisible() && wake.isActive() && !painted_)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers |
+                                        QEventLoop::WaitForMoreEvents);
 }

@@ -11,15 +11,23 @@ class TMsg_Frm : public QWidget
 public:
     explicit TMsg_Frm(QWidget* parent = nullptr);
 
+    // A changed text is painted by an ordinary deferred update; the same text again
+    // changes nothing.
     void setText(const QString& text);
     QString text() const;
-    // Shows the window over the middle of the main window and paints it at once.
+    // Shows the window over the middle of the main window. A window that was hidden is
+    // on screen, painted, when this returns (or after ExposeWaitMs at most).
     void showCentredOver(const QWidget* mainWindow);
-    // Paints a changed text at once, before the next exchange blocks the thread.
-    void repaintNow();
 
     static QPoint centredPosition(const QRect& mainFrame, const QSize& ownFrame);
+    static constexpr int ExposeWaitMs = 250;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void waitUntilPainted();
+
     QLabel* text_;
+    bool painted_ = false; // since it was last shown
 };

@@ -17,6 +17,12 @@ bool RequestDispatcher::hasAction(Request r) const
     return static_cast<bool>(actions_[static_cast<std::size_t>(r)]);
 }
 
+void RequestDispatcher::ServeSoon()
+{
+    // Timer2 is off while a dispatch runs, including every wait inside its exchange.
+    if (host_.isTimer2Enabled()) host_.postDispatch();
+}
+
 void RequestDispatcher::DispatchRequests()
 {
     if (!host_.isTimer2Enabled()) return; // a tick that arrived after the timer was stopped
@@ -53,4 +59,6 @@ void RequestDispatcher::DispatchRequests()
         }
     }
     host_.setTimer2Enabled(true);
+    // Raised while the work ran (a click during a serial wait, Timer1, a close).
+    if (flags_.firstRaised() >= 0 || host_.closingRequested()) host_.postDispatch();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <functional>
 
 // Work waiting for the request dispatcher, in the order it is served.
 enum class Request : int {
@@ -21,7 +22,13 @@ constexpr std::size_t RequestCount = 11;
 class RequestFlags
 {
 public:
-    void raise(Request r) { flags_[index(r)] = true; }
+    void raise(Request r)
+    {
+        flags_[index(r)] = true;
+        if (onRaise_) onRaise_();
+    }
+    // Run after every raise; the window hands the news to its dispatcher.
+    void setRaiseHook(std::function<void()> hook) { onRaise_ = std::move(hook); }
     void clear(Request r) { flags_[index(r)] = false; }
     bool isRaised(Request r) const { return flags_[index(r)]; }
     void clearAll() { flags_.fill(false); }
@@ -36,4 +43,5 @@ public:
 private:
     static std::size_t index(Request r) { return static_cast<std::size_t>(r); }
     std::array<bool, RequestCount> flags_{};
+    std::function<void()> onRaise_;
 };

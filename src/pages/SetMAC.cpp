@@ -14,10 +14,10 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace
@@ -63,7 +63,9 @@ TMACFrm::TMACFrm(AppContext& app, QWidget* parent) : QDialog(parent), app_(app)
     FillButton = new QPushButton(group);
     FillButton->setObjectName(QStringLiteral("Fill_Btn"));
     FillButton->setAutoDefault(false);
-    FillButton->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    // A picture of our own: the style's arrow is looked up in the icon theme, which costs
+    // start-up more than the rest of the dialog.
+    FillButton->setIcon(QIcon(QStringLiteral(":/images/arrow-up.png")));
     FillButton->setToolTip(QStringLiteral("Click To Fill Mac Address Fields"));
     FillButton->setAccessibleName(QStringLiteral("Fill MAC address from serial number"));
     auto* serialRow = new QHBoxLayout;

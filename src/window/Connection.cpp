@@ -5,6 +5,7 @@
 #include "app/ChangeMarks.h"
 #include "app/ConnectionPage.h"
 #include "app/MessageDialog.h"
+#include "app/RequestDispatcher.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "link/ModBusTCPPro.h"
@@ -198,6 +199,7 @@ void Connection::RequestClose()
     ui_.timer1->stop();
     context_.LockControls();
     context_.ShowBusy(QStringLiteral("Closing Connection...."));
+    context_.Dispatcher().ServeSoon();
 }
 
 void Connection::releaseSerialPort()

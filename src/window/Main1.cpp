@@ -68,6 +68,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     poll_ = std::make_unique<StatusPoll>(*this, *status_);
     Poll = poll_.get();
     dispatcher_->setAction(Request::Poll, [this] { poll_->PollStatus(); });
+    state_.Flags.setRaiseHook([this] { dispatcher_->ServeSoon(); });
     new NetworkPageLogic(
         *this, NetPage, [this] { return windows_.mac; }, this);
     new G50PageLogic(*this, G50Pg, this);
@@ -270,13 +271,15 @@ void TMainForm::ResetDisplay()
 
 void TMainForm::ShowBusy(const QString& text, bool busyCursor)
 {
-    if (windows_.busy) {
-        windows_.busy->setText(text);
-        windows_.busy->showCentredOver(this);
-    }
+    // The cursor first: showing the window lets timers run, and a close finished
+    // meanwhile hides the window and restores the cursor.
     if (busyCursor && !busyCursor_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         busyCursor_ = true;
+    }
+    if (windows_.busy) {
+        windows_.busy->setText(text);
+        windows_.busy->showCentredOver(this);
     }
 }
 
@@ -291,9 +294,7 @@ void TMainForm::HideBusy()
 
 void TMainForm::SetBusyText(const QString& text)
 {
-    if (!windows_.busy) return;
-    windows_.busy->setText(text);
-    windows_.busy->repaintNow();
+    if (windows_.busy) windows_.busy->setText(text);
 }
 
 void TMainForm::LockControls()
@@ -341,6 +342,20 @@ void TMainForm::Timer1Timer()
 void TMainForm::Timer2Timer()
 {
     if (Timer2.isActive()) DispatchRequests();
+}
+
+void TMainForm::postDispatch()
+{
+    if (dispatchPosted_) return;
+    dispatchPosted_ = true;
+    // Checks Timer2 again when it runs: a dispatch or a close may have begun meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            dispatchPosted_ = false;
+            Timer2Timer();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::RequestClose()

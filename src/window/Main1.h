@@ -122,6 +122,7 @@ private:
     bool closingRequested() const override { return state_.ClosingRequested; }
     void finishClose() override { FinishClose(); }
     void unlockControls() override { UnlockControls(); }
+    void postDispatch() override;
 
     SharedState state_;
     std::unique_ptr<ChangeMarks> marks_;
@@ -132,4 +133,5 @@ private:
     std::array<QLineEdit*, 30> FieldTable{};
     Windows windows_;
     bool busyCursor_ = false;
+    bool dispatchPosted_ = false;
 };

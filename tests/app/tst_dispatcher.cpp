@@ -10,6 +10,7 @@ struct FakeHost : DispatchHost {
     bool timer2 = true;
     bool timer1 = false;
     bool closing = false;
+    int posted = 0; // queued dispatches asked for; kept out of the log
     QStringList log;
 
     bool isTimer2Enabled() const override { return timer2; }
@@ -26,6 +27,7 @@ struct FakeHost : DispatchHost {
     bool closingRequested() const override { return closing; }
     void finishClose() override { log << "finishClose"; }
     void unlockControls() override { log << "unlock"; }
+    void postDispatch() override { ++posted; }
 };
 
 const char* const Names[] = {"NetworkGet", "NetworkSend", "G50Get",   "G50Send",
@@ -144,6 +146,75 @@ private slots:
         d->DispatchRequests();
         QVERIFY(!timer2DuringAction);
         QVERIFY(host.timer2);
+    }
+
+    // An idle dispatcher serves a raised flag by a queued dispatch, not on its next tick;
+    // the raise itself runs nothing.
+    void raisedFlagIsServedAtOnceWhenIdle_data()
+    {
+        QTest::addColumn<int>("request");
+        for (int i = 0; i < int(RequestCount); ++i)
+            QTest::newRow(Names[i]) << i;
+    }
+    void raisedFlagIsServedAtOnceWhenIdle()
+    {
+        QFETCH(int, request);
+        const auto r = static_cast<Request>(request);
+        flags.setRaiseHook([this] { d->ServeSoon(); });
+        flags.raise(r);
+        QCOMPARE(host.posted, 1);
+        QVERIFY(host.log.isEmpty());
+        d->DispatchRequests(); // the queued dispatch
+        QCOMPARE(host.log.at(1), QString("%1 flag=%2")
+                                     .arg(Names[request])
+                                     .arg(int(r < Request::Restart || r == Request::Poll)));
+        QVERIFY(!flags.isRaised(r));
+        QCOMPARE(host.posted, 1); // nothing left to serve
+    }
+
+    // A flag raised while work runs (a click during a serial poll's wait) asks for
+    // nothing until that work has ended; then it is served next.
+    void flagRaisedDuringWorkWaitsForItsEnd()
+    {
+        flags.setRaiseHook([this] { d->ServeSoon(); });
+        int postedDuringWork = -1;
+        d->setAction(Request::Poll, [&] {
+            host.log << "Poll";
+            flags.raise(Request::G50Get);
+            postedDuringWork = host.posted;
+        });
+        flags.raise(Request::Poll);
+        QCOMPARE(host.posted, 1);
+        d->DispatchRequests();
+        QCOMPARE(postedDuringWork, 1);
+        QCOMPARE(host.posted, 2);
+        QCOMPARE(host.log, QStringList({"timer2 off", "Poll", "timer1 on", "timer2 on"}));
+        host.log.clear();
+        d->DispatchRequests();
+        QCOMPARE(host.log, QStringList({"timer2 off", "G50Get flag=1", "unlock", "timer2 on"}));
+    }
+
+    void closeIsServedAtOnceWhenIdle()
+    {
+        host.closing = true;
+        d->ServeSoon();
+        QCOMPARE(host.posted, 1);
+        d->DispatchRequests();
+        QCOMPARE(host.log, QStringList({"timer2 off", "finishClose"}));
+        d->ServeSoon(); // Timer2 stays off after the close
+        QCOMPARE(host.posted, 1);
+    }
+
+    // A close raised by the work itself (a restart, a lost link) is served right after.
+    void closeRaisedByTheWorkIsServedNext()
+    {
+        d->setAction(Request::Restart, [this] { host.closing = true; });
+        flags.raise(Request::Restart);
+        d->DispatchRequests();
+        QCOMPARE(host.posted, 1);
+        host.log.clear();
+        d->DispatchRequests();
+        QCOMPARE(host.log, QStringList({"timer2 off", "finishClose"}));
     }
 
     void idleTickRestartsTimer2Only()

@@ -4,6 +4,8 @@
 #include "link/ModBusTCPPro.h"
 #include "link/ResultCode.h"
 
+#include <QTimer>
+
 namespace
 {
 // A unit address is one byte on both links.
@@ -19,32 +21,66 @@ RegisterAccess::RegisterAccess(const bool& serialConnection, TVexlComms* const& 
 {
 }
 
+template <typename Op> int RegisterAccess::exchange(Op op)
+{
+    if (Busy()) return ResultCode::Failure;
+    ++depth_;
+    const int result = op();
+    --depth_;
+    if (!waiting_.empty()) {
+        // Queued, so the work runs after the caller of this exchange has finished with
+        // it; work that finds the next exchange of the same action running waits again.
+        auto ready = std::move(waiting_);
+        waiting_.clear();
+        for (auto& [context, work] : ready)
+            if (context)
+                QTimer::singleShot(0, context, [this, context, work] { WhenIdle(context, work); });
+    }
+    return result;
+}
+
+void RegisterAccess::WhenIdle(QObject* context, std::function<void()> work)
+{
+    if (!context) return;
+    if (!Busy()) {
+        work();
+        return;
+    }
+    waiting_.emplace_back(context, std::move(work));
+}
+
 int RegisterAccess::ReadRegisters(int unit, std::uint8_t function, std::uint16_t start,
                                   std::uint16_t count, std::uint16_t* values)
 {
     if (!ValidUnit(unit)) return ResultCode::Failure;
-    if (serialConnection)
-        return RtuReadRegisters(comms, static_cast<std::uint8_t>(unit), function, start, count,
-                                SerialTimeout, values);
-    return TcpReadRegisters(tcp, unit, function, start, count, NetworkTimeout, values);
+    return exchange([&] {
+        if (serialConnection)
+            return RtuReadRegisters(comms, static_cast<std::uint8_t>(unit), function, start, count,
+                                    SerialTimeout, values);
+        return TcpReadRegisters(tcp, unit, function, start, count, NetworkTimeout, values);
+    });
 }
 
 int RegisterAccess::WriteRegister(int unit, std::uint8_t function, std::uint16_t reg,
                                   std::uint16_t value)
 {
     if (!ValidUnit(unit)) return ResultCode::Failure;
-    if (serialConnection)
-        return RtuWriteRegister(comms, static_cast<std::uint8_t>(unit), function, reg, value,
-                                SerialTimeout);
-    return TcpWriteRegister(tcp, unit, function, reg, value, NetworkTimeout);
+    return exchange([&] {
+        if (serialConnection)
+            return RtuWriteRegister(comms, static_cast<std::uint8_t>(unit), function, reg, value,
+                                    SerialTimeout);
+        return TcpWriteRegister(tcp, unit, function, reg, value, NetworkTimeout);
+    });
 }
 
 int RegisterAccess::WriteRegisters(int unit, std::uint8_t function, std::uint16_t start,
                                    std::uint16_t count, const std::uint16_t* values)
 {
     if (!ValidUnit(unit)) return ResultCode::Failure;
-    if (serialConnection)
-        return RtuWriteRegisters(comms, static_cast<std::uint8_t>(unit), function, start, count,
-                                 values, SerialTimeout);
-    return TcpWriteRegisters(tcp, unit, function, start, count, values, NetworkTimeout);
+    return exchange([&] {
+        if (serialConnection)
+            return RtuWriteRegisters(comms, static_cast<std::uint8_t>(unit), function, start, count,
+                                     values, SerialTimeout);
+        return TcpWriteRegisters(tcp, unit, function, start, count, values, NetworkTimeout);
+    });
 }

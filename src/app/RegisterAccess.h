@@ -1,6 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+#include <QPointer>
+
+class QObject;
 class TVexlComms;
 class TcpClient;
 
@@ -22,8 +27,20 @@ public:
     int WriteRegisters(int unit, std::uint8_t function, std::uint16_t start, std::uint16_t count,
                        const std::uint16_t* values);
 
+    // True while an exchange is in progress. A handler that runs inside a serial
+    // exchange's wait sees it: an exchange it started there would fail at once
+    // (result -1), since it cannot end before the one beneath it does.
+    bool Busy() const { return depth_ > 0; }
+    // Runs work at once when no exchange is in progress; otherwise from the event
+    // loop once the exchanges in progress have ended. Dropped if context goes first.
+    void WhenIdle(QObject* context, std::function<void()> work);
+
 private:
+    template <typename Op> int exchange(Op op);
+
     const bool& serialConnection;
     TVexlComms* const& comms;
     TcpClient& tcp;
+    int depth_ = 0;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting_;
 };

@@ -305,7 +305,7 @@ void TVexlComms::StopThread()
 
 bool TVexlComms::Transmit(const std::uint8_t* bytes, std::uint16_t length, std::uint16_t ticks)
 {
-    if (replyState == -2) return false;
+    if (replyState == -2 || Waiting()) return false;
     matcher.Rewind();
     replySignalled = false;
     timeOutSignalled = false;
@@ -318,17 +318,17 @@ bool TVexlComms::Transmit(const std::uint8_t* bytes, std::uint16_t length, std::
 
 int TVexlComms::WaitReply()
 {
+    if (Waiting()) return -1; // a wait inside a wait would never let the outer one end
     if (!device.IsOpen()) return replyState;
     if (!replySignalled && !timeOutSignalled) {
         // Sleeps in the event loop: received blocks, timer ticks and user input
         // are handled here, and whichever of them settles the exchange ends it.
         QPointer<TVexlComms> alive(this);
         QEventLoop loop;
-        QEventLoop* outer = waitLoop;
         waitLoop = &loop;
         loop.exec();
         if (!alive) return -1;
-        waitLoop = outer;
+        waitLoop = nullptr;
     }
     if (replySignalled) return replyState;
     if (timeOutSignalled) {

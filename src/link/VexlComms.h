@@ -189,11 +189,27 @@ public:
     void ClosePort();
     bool IsOpen() const { return device.IsOpen(); }
 
-    void AttachConditions(TRxCondition* conditions) { matcher.Attach(conditions); }
-    void ResetConditions() { matcher.ResetConditions(); }
-    void DetachConditions() { matcher.Detach(); }
+    // An exchange waits for its reply inside WaitReply, where handlers run. Whatever such
+    // a handler asks of the component (conditions, Transmit, WaitReply) is refused, so
+    // that the waiting exchange keeps its conditions and its result.
+    bool Waiting() const { return waitLoop != nullptr; }
 
+    void AttachConditions(TRxCondition* conditions)
+    {
+        if (!Waiting()) matcher.Attach(conditions);
+    }
+    void ResetConditions()
+    {
+        if (!Waiting()) matcher.ResetConditions();
+    }
+    void DetachConditions()
+    {
+        if (!Waiting()) matcher.Detach();
+    }
+
+    // False, and nothing sent, while another exchange waits.
     bool Transmit(const std::uint8_t* bytes, std::uint16_t length, std::uint16_t ticks);
+    // -1 at once when called inside another exchange's wait.
     int WaitReply();
     int CheckConditions() const { return matcher.CheckConditions(); }
     std::uint16_t CopyMessage(std::uint16_t condnum, std::uint8_t* dest, std::uint16_t maximum,

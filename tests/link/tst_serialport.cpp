@@ -58,6 +58,8 @@ private slots:
     void closeEndsEndlessWait();
     void hangUpDuringWait();
     void messagesReportedOneByOne();
+    void exchangeInsideWaitRefused_data();
+    void exchangeInsideWaitRefused();
 
 private:
     std::unique_ptr<PtyFarSide> far;
@@ -402,6 +404,68 @@ void TestSerialPort::messagesReportedOneByOne()
     far->Write("-SabE-SxyE-S");
     QTRY_COMPARE(messages, (QStringList{"SabE", "SxyE"}));
     QCOMPARE(list.Item(0).Key1Found, true); // the trailing S has started a third message
+}
+
+void TestSerialPort::exchangeInsideWaitRefused_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("the first exchange is answered") << true;
+    QTest::newRow("the first exchange times out") << false;
+}
+
+// A handler that runs inside a wait starts a second exchange of its own, as the MAC
+// dialog's Send did during a status poll: it must neither reach the line nor take
+// over the waiting exchange, whose wait ends with its own result within its time-out.
+void TestSerialPort::exchangeInsideWaitRefused()
+{
+    QFETCH(bool, answered);
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    QVERIFY(comms.OpenPort());
+    TRxCondition first;
+    const std::uint8_t start = 'S', end = 'E';
+    first.AddCondition(1, &start, false, 1, &end, false, 0, 1, 1);
+    comms.AttachConditions(&first);
+    comms.ResetConditions();
+    if (answered) far->AnswerAfter(5, {"xxS", "abE"}, 300);
+
+    bool nestedSent = true;
+    int nestedState = 99;
+    QTimer::singleShot(100, &comms, [&] {
+        TRxCondition second;
+        const std::uint8_t key = 'x';
+        second.AddCondition(1, &key, false, 0, nullptr, false, 0, 0, 0);
+        comms.AttachConditions(&second);
+        comms.ResetConditions();
+        nestedSent = Send(comms, "other", 10);
+        nestedState = comms.WaitReply();
+        comms.DetachConditions();
+    });
+    // Turns a wait that never ends into a failure instead of a hung test.
+    QTimer::singleShot(12000, &comms, [&] { comms.ClosePort(); });
+    QElapsedTimer clock;
+    clock.start();
+    Send(comms, "first", 10);
+    const int state = comms.WaitReply();
+    const qint64 elapsed = clock.elapsed();
+
+    QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(state, answered ? 1 : 0);
+    QVERIFY(!nestedSent);
+    QCOMPARE(nestedState, -1);
+    QTest::qWait(50);
+    QCOMPARE(far->received, QByteArray("first"));
+    if (answered) {
+        std::uint8_t copy[32];
+        const std::uint16_t n = comms.CopyMessage(1, copy, 31, 0, -1, -1);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(copy), n), QByteArray("SabE"));
+    }
+    // The link is free again for the next exchange.
+    far->AnswerAfter(10, {"S-E"});
+    comms.ResetConditions();
+    QVERIFY(Send(comms, "again", 10));
+    QCOMPARE(comms.WaitReply(), 1);
+    comms.DetachConditions();
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <time.h>
 
+#include "link/LineTiming.h"
 #include "link/PtyFarSide.h"
 #include "link/VexlComms.h"
 #include "platform/ComPortNames.h"
@@ -58,6 +59,8 @@ private slots:
     void closeEndsEndlessWait();
     void hangUpDuringWait();
     void messagesReportedOneByOne();
+    void silenceBeforeRequest_data();
+    void silenceBeforeRequest();
     void exchangeInsideWaitRefused_data();
     void exchangeInsideWaitRefused();
 
@@ -404,6 +407,70 @@ void TestSerialPort::messagesReportedOneByOne()
     far->Write("-SabE-SxyE-S");
     QTRY_COMPARE(messages, (QStringList{"SabE", "SxyE"}));
     QCOMPARE(list.Item(0).Key1Found, true); // the trailing S has started a third message
+}
+
+void TestSerialPort::silenceBeforeRequest_data()
+{
+    QTest::addColumn<quint32>("baud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<bool>("afterReply"); // else right after a 10-byte request of its own
+    QTest::addColumn<double>("silenceMs");
+    // 3.5 characters of 10 bits (11 with parity, 12 with two stop bits as well).
+    QTest::newRow("9600 8N1 after a reply") << 9600u << 0 << 0 << true << 35.0 / 9.6;
+    QTest::newRow("1200 8N1 after a reply") << 1200u << 0 << 0 << true << 35.0 / 1.2;
+    QTest::newRow("2400 8E2 after a reply") << 2400u << 2 << 2 << true << 42.0 / 2.4;
+    QTest::newRow("38400: fixed 1.75 ms") << 38400u << 0 << 0 << true << 1.75;
+    // Its own request is on the line for its 10 characters before the silence starts.
+    QTest::newRow("1200 8N1 after its own request") << 1200u << 0 << 0 << false << 135.0 / 1.2;
+}
+
+// Before each request the line stays silent for 3.5 characters after its last byte in
+// either direction: a strict unit ignores a request that begins sooner.
+void TestSerialPort::silenceBeforeRequest()
+{
+    QFETCH(quint32, baud);
+    QFETCH(int, parity);
+    QFETCH(int, stopBits);
+    QFETCH(bool, afterReply);
+    QFETCH(double, silenceMs);
+    const SerialLine line{baud, 8, stopBits, parity};
+    const double gapMs = static_cast<double>(LineTiming::FrameGap(line).count()) / 1e6;
+    const double charMs = static_cast<double>(LineTiming::Character(line).count()) / 1e6;
+    QCOMPARE(qRound((afterReply ? gapMs : gapMs + 10 * charMs) * 1000), qRound(silenceMs * 1000));
+
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    comms.SetBaudRate(baud);
+    comms.SetParity(static_cast<TVexlComms::TParity>(parity));
+    comms.SetStopBits(static_cast<TVexlComms::TStopBits>(stopBits));
+    QVERIFY(comms.OpenPort());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastByteNs = 0; // when the event thread had the reply's last byte: no earlier
+    comms.OnReceiveData = [&](const std::uint8_t*, std::uint16_t) {
+        lastByteNs = clock.nsecsElapsed();
+    };
+    TRxCondition list;
+    const std::uint8_t start = 'S', end = 'E';
+    list.AddCondition(1, &start, false, 1, &end, false, 0, 1, 1);
+    comms.AttachConditions(&list);
+    comms.ResetConditions();
+    if (afterReply) {
+        far->AnswerAfter(4, {"SaE"});
+        Send(comms, "ping", 20);
+        QCOMPARE(comms.WaitReply(), 1);
+    } else {
+        Send(comms, "0123456789", 0);
+        lastByteNs = clock.nsecsElapsed();
+    }
+    Send(comms, "next", 20);
+    const double quietMs = static_cast<double>(clock.nsecsElapsed() - lastByteNs) / 1e6;
+    comms.DetachConditions();
+    // The event thread hears of a byte a little after it came in; the silence counts from then.
+    QVERIFY2(quietMs >= silenceMs - 0.3 && quietMs < silenceMs + 50,
+             qPrintable(QStringLiteral("%1 ms").arg(quietMs)));
+    QTRY_VERIFY(far->received.endsWith("next"));
 }
 
 void TestSerialPort::exchangeInsideWaitRefused_data()

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <termios.h>
+#include <thread>
 #include <time.h>
 
 #include "link/LineTiming.h"
@@ -59,6 +60,7 @@ private slots:
     void closeEndsEndlessWait();
     void hangUpDuringWait();
     void messagesReportedOneByOne();
+    void bytesHandedOverAsTheyArrive();
     void silenceBeforeRequest_data();
     void silenceBeforeRequest();
     void exchangeInsideWaitRefused_data();
@@ -407,6 +409,46 @@ void TestSerialPort::messagesReportedOneByOne()
     far->Write("-SabE-SxyE-S");
     QTRY_COMPARE(messages, (QStringList{"SabE", "SxyE"}));
     QCOMPARE(list.Item(0).Key1Found, true); // the trailing S has started a third message
+}
+
+// A reply whose bytes come 0.4 ms apart, closer than any quiet interval a reader
+// could wait for: its first bytes reach the event thread while the rest is still
+// coming, and the wait ends with the byte that completes it.
+void TestSerialPort::bytesHandedOverAsTheyArrive()
+{
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    QVERIFY(comms.OpenPort());
+    TRxCondition list;
+    const std::uint8_t start = 'S', end = 'E';
+    list.AddCondition(1, &start, false, 1, &end, false, 0, 1, 1);
+    comms.AttachConditions(&list);
+    comms.ResetConditions();
+    QElapsedTimer clock;
+    QList<qint64> blockAt;
+    comms.OnReceiveData = [&](const std::uint8_t*, std::uint16_t) {
+        blockAt << clock.nsecsElapsed();
+    };
+    const QByteArray reply = "S" + QByteArray(30, 'x') + "E";
+    std::atomic<qint64> lastWrittenAt{0};
+    clock.start();
+    Send(comms, "ask", 20);
+    std::thread unit([&] {
+        for (char c : reply) {
+            [[maybe_unused]] ssize_t r = ::write(far->Master(), &c, 1);
+            lastWrittenAt = clock.nsecsElapsed();
+            std::this_thread::sleep_for(std::chrono::microseconds(400));
+        }
+    });
+    const int state = comms.WaitReply();
+    unit.join();
+    comms.DetachConditions();
+    QCOMPARE(state, 1);
+    QVERIFY(blockAt.size() > 1);
+    QVERIFY2(blockAt.first() < lastWrittenAt,
+             qPrintable(QStringLiteral("first block %1 us, last byte written %2 us")
+                            .arg(blockAt.first() / 1000)
+                            .arg(lastWrittenAt / 1000)));
 }
 
 void TestSerialPort::silenceBeforeRequest_data()

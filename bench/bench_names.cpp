@@ -1,6 +1,8 @@
-// The Unit Names page's Get and Send over the serial link, against the simulated
-// unit on a pseudo-terminal paced at 9600 baud: how long the 100 exchanges take
-// (busy window percentage and all) against the time their bytes need on the line.
+// The Unit Names page's Get and Send over the serial link, against the strict
+// simulated unit on a pseudo-terminal paced at 9600 baud: how long the 100 exchanges
+// take (busy window percentage and all) against their line time, counted as the bytes
+// of every request and reply at 10 bits a byte plus one 3.5-character silence before
+// every request and before every reply. Under 1.0 would mean a silence was skipped.
 //
 //   build/bin/bench_names [RUNS]
 #include <QApplication>
@@ -16,8 +18,10 @@
 #include "app/ConnectionPage.h"
 #include "app/MessageDialog.h"
 #include "pages/NamesPageLogic.h"
+#include "session/RegisterAccess.h"
 #include "sim/UnitSim.h"
 #include "unit/ObjectNames.h"
+#include "unit/RegisterMap.h"
 #include "window/AppWindows.h"
 #include "window/Main1.h"
 
@@ -31,10 +35,11 @@ constexpr int BitsPerByte = 10;
 // RTU frames of one name: a read asks in 8 bytes and gets 25 (5 + 20 data bytes);
 // a block write sends 29 (9 + 20) and gets its 8-byte echo.
 constexpr int ReadRequest = 8, ReadReply = 25, WriteRequest = 29, WriteReply = 8;
+constexpr double Silence = 3.5; // characters between frames
 
-double LineMs(int bytes)
+double LineMs(double characters)
 {
-    return 1000.0 * bytes * BitsPerByte / Baud;
+    return 1000.0 * characters * BitsPerByte / Baud;
 }
 
 struct Figures {
@@ -42,10 +47,15 @@ struct Figures {
     int incomplete = 0;
 };
 
-Figures Measure(int runs, const std::function<int()>& transfer)
+// Each run starts right after an exchange, so that its first request keeps the line's
+// silence inside the measured time, as every later one does.
+Figures Measure(int runs, RegisterAccess& link, const std::function<int()>& transfer)
 {
     Figures f;
     for (int i = 0; i < runs; ++i) {
+        std::uint16_t code = 0;
+        link.ReadRegisters(RegisterMap::Identity.unit, RegisterMap::FnRead,
+                           RegisterMap::Identity.start, 1, &code);
         QElapsedTimer clock;
         clock.start();
         const int done = transfer();
@@ -66,23 +76,18 @@ void Report(const char* what, const Figures& f, int requestBytes, int replyBytes
         return;
     }
     const double median = f.ms[f.ms.size() / 2];
-    const double line = ObjectNames::Count * LineMs(requestBytes + replyBytes);
-    const double replyLine = ObjectNames::Count * LineMs(replyBytes);
+    const double bytes = ObjectNames::Count * LineMs(requestBytes + replyBytes);
+    const double silences = ObjectNames::Count * LineMs(2 * Silence);
+    const double line = bytes + silences;
     std::printf("%s, %d exchanges of %d + %d bytes, %zu runs (%d incomplete)\n", what,
                 ObjectNames::Count, requestBytes, replyBytes, f.ms.size(), f.incomplete);
-    std::printf("  time of the 100 exchanges   min %.1f  median %.1f  max %.1f ms\n", f.ms.front(),
+    std::printf("  time of the 100 exchanges  min %.1f  median %.1f  max %.1f ms\n", f.ms.front(),
                 median, f.ms.back());
-    std::printf("  line time of their bytes    %.1f ms (replies alone %.1f ms)\n", line, replyLine);
-    // The pseudo-terminal carries a request at once, where a real line needs its bytes'
-    // time: the request's line time is added to what was measured.
-    std::printf("  ratio (measured + request line time) / line time  %.3f  (goal <= 1.05)\n",
-                (median + line - replyLine) / line);
-    std::printf("  ratio measured / line time                        %.3f\n", median / line);
-    // A slave may answer only after 3.5 characters of silence end the request frame.
-    const double silence = ObjectNames::Count * LineMs(35) / 10;
-    std::printf("  ratio as above, the 3.5-character frame gaps (%.1f ms) counted as line time  "
-                "%.3f\n",
-                silence, (median + line - replyLine) / (line + silence));
+    std::printf("  line time                  %.1f ms (bytes %.1f + silences %.1f)\n", line, bytes,
+                silences);
+    std::printf("  ratio measured / line time  min %.3f  median %.3f  max %.3f  (goal <= 1.02, "
+                "never under 1.0)\n",
+                f.ms.front() / line, median / line, f.ms.back() / line);
 }
 
 } // namespace
@@ -104,6 +109,7 @@ int main(int argc, char** argv)
     }
     sim.freezeStatus(true);
     sim.setBaud(Baud);
+    sim.setStrict(true); // a request that skips the silence goes unanswered
     SetMessageHook([](const MessageRecord& m) {
         std::fprintf(stderr, "bench_names: message \"%s\"\n", qPrintable(m.text));
         return MsgAnswer::Ok;
@@ -122,12 +128,14 @@ int main(int argc, char** argv)
 
     NamesPageLogic& names = *w->NamesLogic;
     w->ShowBusy(QStringLiteral("Retrieving Object Names...."));
-    const Figures get = Measure(runs, [&] { return names.ReadNames(); });
+    const Figures get = Measure(runs, w->Registers(), [&] { return names.ReadNames(); });
     w->SetBusyText(QStringLiteral("Transmitting Object Names...."));
-    const Figures send = Measure(runs, [&] { return names.WriteNames(); });
+    const Figures send = Measure(runs, w->Registers(), [&] { return names.WriteNames(); });
     w->HideBusy();
 
-    std::printf("Unit Names over the serial link at %d baud (simulated unit on a pty)\n", Baud);
+    std::printf("Unit Names over the serial link at %d baud (strict simulated unit on a paced "
+                "pty)\n",
+                Baud);
     Report("Get", get, ReadRequest, ReadReply);
     Report("Send", send, WriteRequest, WriteReply);
     SetMessageHook({});

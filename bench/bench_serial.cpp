@@ -101,17 +101,17 @@ int main(int argc, char** argv)
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
-    const double line = LineMs(RequestBytes + ReplyBytes);
+    // The paced pty takes the request's bytes' time too, and 3.5 characters of silence
+    // come before the reply (and before the next request).
+    const double line = LineMs(RequestBytes + ReplyBytes) + 3.5 * LineMs(1);
 
     std::printf("status read, 40 registers, %d baud, %zu exchanges (%d failed)\n", Baud,
                 times.size(), failures);
     std::printf("  exchange time    min %.2f  median %.2f  max %.2f ms\n", times.front(), median,
                 times.back());
-    std::printf("  line time of %d bytes         %.2f ms\n", RequestBytes + ReplyBytes, line);
+    std::printf("  line time of %d bytes and the silence before the reply  %.2f ms\n",
+                RequestBytes + ReplyBytes, line);
     std::printf("  ratio exchange / line time    %.3f  (goal <= 1.05)\n", median / line);
-    // The pseudo-terminal carries the request at once; a real line needs its 8 bytes' time too.
-    std::printf("  ratio with the request's line time added  %.3f\n",
-                (median + LineMs(RequestBytes)) / line);
 
     krxsim::FaultRule silence;
     silence.kind = krxsim::FaultKind::Silence;

@@ -14,6 +14,8 @@ RtuSlave::RtuSlave(SimCore& core, QObject* parent)
     : QObject(parent), m_core(core),
       m_sender(
           [this](const QByteArray& b) {
+              // Taken before the write, so the master cannot have seen the bytes earlier.
+              m_replyEnd = ReplySender::Clock::now();
               if (m_fd >= 0 && !serialio::writeAll(m_fd, b, 200))
                   log(Dir::Note, b, QStringLiteral("line full; bytes lost"));
           },
@@ -53,6 +55,14 @@ int RtuSlave::silenceMs() const
     // 3.5 characters of 10 bits; a line without a rate set is taken as 9600 baud.
     const int baud = m_baud > 0 ? m_baud : 9600;
     return std::max(2, (35000 + baud - 1) / baud);
+}
+
+std::chrono::nanoseconds RtuSlave::frameGap() const
+{
+    // 3.5 characters of 10 bits; above 19200 baud Modbus fixes it at 1.75 ms.
+    const int baud = m_baud > 0 ? m_baud : 9600;
+    if (baud > 19200) return std::chrono::microseconds(1750);
+    return std::chrono::nanoseconds(35'000'000'000LL / baud);
 }
 
 bool RtuSlave::openPty(const QString& linkPath, QString* error)
@@ -115,6 +125,17 @@ void RtuSlave::close()
 
 void RtuSlave::onReadable()
 {
+    const auto now = ReplySender::Clock::now();
+    if (m_rx.isEmpty() && !m_discarding) {
+        m_frameStart = now;
+        if (m_strict && now - m_replyEnd < frameGap()) {
+            const double ms = std::chrono::duration<double, std::milli>(now - m_replyEnd).count();
+            log(Dir::Note, {},
+                QStringLiteral("request began %1 ms after the reply; ignored (strict)")
+                    .arg(ms, 0, 'f', 2));
+            m_discarding = true;
+        }
+    }
     char buf[512];
     for (;;) {
         const ssize_t n = ::read(m_fd, buf, sizeof buf);
@@ -172,10 +193,17 @@ void RtuSlave::handleFrame(const QByteArray& frame)
     log(Dir::Rx, frame, describeRequest(unit, pdu));
     const SimCore::Exchange ex = m_core.process(unit, pdu, Transport::Rtu);
     const ReplyPlan plan = planRtuReply(unit, ex.answer, ex.fault ? &*ex.fault : nullptr);
-    if (plan.isEmpty())
+    if (plan.isEmpty()) {
         log(Dir::Note, {}, ex.silence);
-    else
-        m_sender.enqueue(plan);
+        return;
+    }
+    // A paced line: the request had all its bytes on the wire only frame.size() characters
+    // after its first one came in at once, and a reply may begin 3.5 characters after that.
+    ReplySender::Clock::time_point notBefore{};
+    if (m_isPty && m_baud > 0)
+        notBefore = m_frameStart +
+                    frame.size() * std::chrono::nanoseconds(10'000'000'000LL / m_baud) + frameGap();
+    m_sender.enqueue(plan, notBefore);
 }
 
 void RtuSlave::onStep(const Step& step)

@@ -25,8 +25,13 @@ public:
     bool openDevice(const QString& device, int baud, QString* error);
     void close();
 
-    // Line speed for the silent interval, and on a pseudo-terminal the pace of the replies.
+    // Line speed for the silent interval, and on a pseudo-terminal the pace of the line:
+    // a request's bytes take their time, then 3.5 characters of silence, then the reply
+    // goes out byte by byte.
     void setBaud(int baud);
+    // Strict: a request that begins less than 3.5 characters after our own reply ended
+    // is ignored, as a unit that keeps to Modbus RTU timing does.
+    void setStrict(bool on) { m_strict = on; }
     QString name() const;
     QString deviceName() const { return m_device; }
     bool isPty() const { return m_isPty; }
@@ -45,6 +50,7 @@ private:
     void hangup(int reopenMs);
     void reopen();
     int silenceMs() const;
+    std::chrono::nanoseconds frameGap() const;
     void log(TrafficEntry::Direction d, const QByteArray& bytes, const QString& meaning);
 
     SimCore& m_core;
@@ -60,6 +66,9 @@ private:
     ReplySender m_sender;
     QByteArray m_rx;
     bool m_discarding = false;
+    bool m_strict = false;
+    ReplySender::Clock::time_point m_frameStart; // first byte of the request being read
+    ReplySender::Clock::time_point m_replyEnd;   // our last reply byte reached the master
 };
 
 } // namespace krxsim

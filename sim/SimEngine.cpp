@@ -41,6 +41,7 @@ bool SimEngine::addPty(const QString& linkPath, QString* error)
 {
     auto* slave = new RtuSlave(m_core, this);
     slave->setBaud(m_baud);
+    slave->setStrict(m_strict);
     if (!slave->openPty(linkPath, error)) {
         delete slave;
         return false;
@@ -53,6 +54,7 @@ bool SimEngine::addPty(const QString& linkPath, QString* error)
 bool SimEngine::addSerial(const QString& device, int baud, QString* error)
 {
     auto* slave = new RtuSlave(m_core, this);
+    slave->setStrict(m_strict);
     if (!slave->openDevice(device, baud, error)) {
         delete slave;
         return false;
@@ -67,6 +69,13 @@ void SimEngine::setBaud(int baud)
     m_baud = baud;
     for (RtuSlave* s : m_rtu)
         s->setBaud(baud);
+}
+
+void SimEngine::setStrict(bool on)
+{
+    m_strict = on;
+    for (RtuSlave* s : m_rtu)
+        s->setStrict(on);
 }
 
 QString SimEngine::ptyDevice() const

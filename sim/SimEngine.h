@@ -22,6 +22,7 @@ public:
     bool addPty(const QString& linkPath, QString* error);
     bool addSerial(const QString& device, int baud, QString* error);
     void setBaud(int baud);
+    void setStrict(bool on);
     void stopAll();
     QString ptyDevice() const;
 
@@ -35,6 +36,7 @@ private:
     QTimer m_clock;
     QTimer m_restart;
     int m_baud = 0;
+    bool m_strict = false;
 };
 
 } // namespace krxsim

@@ -53,6 +53,11 @@ void UnitSim::setBaud(int baud)
     inEngine([&] { m_engine->setBaud(baud); });
 }
 
+void UnitSim::setStrict(bool on)
+{
+    inEngine([&] { m_engine->setStrict(on); });
+}
+
 void UnitSim::stop()
 {
     inEngine([this] { m_engine->stopAll(); });

@@ -30,6 +30,8 @@ public:
     bool startSerial(const QString& device, int baud = 9600);
     // Pace pseudo-terminal replies at this many baud (0: as fast as possible).
     void setBaud(int baud);
+    // RTU: ignore a request that begins less than 3.5 characters after our reply.
+    void setStrict(bool on);
     void stop();
     QString lastError() const { return m_error; }
     QString ptyDevice() const;

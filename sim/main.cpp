@@ -113,10 +113,15 @@ int main(int argc, char* argv[])
              "Example: --serial /dev/ttyUSB0"),
          QStringLiteral("DEVICE")},
         {QStringLiteral("baud"),
-         QStringLiteral("Line speed: paces pseudo-terminal replies at 10 bits a byte and sets the "
-                        "3.5-character silence (default: no pacing, silence as at 9600). "
-                        "Example: --baud 9600"),
+         QStringLiteral("Line speed: on a pseudo-terminal a request's bytes take their time at "
+                        "10 bits a byte, the reply begins 3.5 characters after it and goes out "
+                        "at the same pace; sets the 3.5-character silence (default: no pacing, "
+                        "silence as at 9600). Example: --baud 9600"),
          QStringLiteral("RATE")},
+        {QStringLiteral("strict"),
+         QStringLiteral("Keep to Modbus RTU timing as a strict unit does: ignore a request that "
+                        "begins less than 3.5 characters (at --baud, else 9600) after the end "
+                        "of our own reply. Example: --strict")},
         {QStringLiteral("log"),
          QStringLiteral("Print every request and reply as one time-stamped line: direction, "
                         "transport, bytes and meaning. Example: --log")},
@@ -221,6 +226,7 @@ int main(int argc, char* argv[])
     }
 
     sim.setBaud(baud);
+    sim.setStrict(parser.isSet(QStringLiteral("strict")));
     for (const QString& endpoint : tcp) {
         QHostAddress address;
         quint16 port = 0;

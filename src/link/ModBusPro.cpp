@@ -92,9 +92,10 @@ private:
     TRxCondition list;
 };
 
+// An exchange asked for inside another one's wait fails at once and leaves that one alone.
 bool Usable(const TVexlComms* comms)
 {
-    return comms && comms->IsOpen();
+    return comms && comms->IsOpen() && !comms->Waiting();
 }
 
 // A whole reply with a right CRC; its byte count must be 2n as well.

@@ -8,13 +8,23 @@
 
 #include <algorithm>
 
+#include "link/LineTiming.h"
 #include "platform/ComPortNames.h"
+
+#include <thread>
 
 namespace
 {
 
 constexpr int TickInterval = 100; // ms
 constexpr std::uint16_t NoTimeOut = 65535;
+
+std::int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // One burst on its way from the receive thread; the block travels with the event.
 class TRxDataEvent : public QEvent
@@ -202,8 +212,9 @@ std::uint16_t TRxMatcher::CopyMessage(std::uint16_t condnum, std::uint8_t* dest,
     return copied;
 }
 
-TRxThread::TRxThread(int port, int stopEvent, QObject* window, quint64 session)
-    : port(port), stopEvent(stopEvent), window(window), session(session)
+TRxThread::TRxThread(int port, int stopEvent, QObject* window, quint64 session,
+                     std::atomic<std::int64_t>* lastByte)
+    : port(port), stopEvent(stopEvent), window(window), session(session), lastByte(lastByte)
 {
 }
 
@@ -211,6 +222,7 @@ void TRxThread::run()
 {
     const BurstReadEnd end =
         ReadBursts(port, stopEvent, [this](const std::uint8_t* bytes, std::size_t length) {
+            lastByte->store(SteadyNs());
             QByteArray block(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
             QCoreApplication::postEvent(window, new TRxDataEvent(session, std::move(block)));
             return true;
@@ -253,7 +265,12 @@ bool TVexlComms::OpenPort()
         break;
     }
     device.Purge();
-    device.Configure(SerialLine{baudRate, dataBits, stopBits, parity});
+    const SerialLine line{baudRate, dataBits, stopBits, parity};
+    device.Configure(line);
+    characterTime = LineTiming::Character(line);
+    frameGap = LineTiming::FrameGap(line);
+    lastRxByte.store(0);
+    txLineEnd = 0;
     matcher.Allocate(rxBufferSize);
     if (!stopEvent.Open()) {
         device.Close();
@@ -261,7 +278,8 @@ bool TVexlComms::OpenPort()
         return false;
     }
     try {
-        rxThread = std::make_unique<TRxThread>(device.Handle(), stopEvent.Handle(), this, session);
+        rxThread = std::make_unique<TRxThread>(device.Handle(), stopEvent.Handle(), this, session,
+                                               &lastRxByte);
     } catch (const std::exception&) {
         stopEvent.Close();
         device.Close();
@@ -305,7 +323,8 @@ void TVexlComms::StopThread()
 
 bool TVexlComms::Transmit(const std::uint8_t* bytes, std::uint16_t length, std::uint16_t ticks)
 {
-    if (replyState == -2) return false;
+    if (replyState == -2 || Waiting()) return false;
+    if (device.IsOpen()) KeepSilence();
     matcher.Rewind();
     replySignalled = false;
     timeOutSignalled = false;
@@ -313,22 +332,34 @@ bool TVexlComms::Transmit(const std::uint8_t* bytes, std::uint16_t length, std::
     replyState = -1;
     tickSeen = 0;
     timer.start();
-    return bytes && device.Write(bytes, length);
+    if (!bytes) return false;
+    const bool whole = device.Write(bytes, length);
+    // The UART takes the request's own time on the line; its end counts as line activity.
+    if (device.IsOpen()) txLineEnd = SteadyNs() + length * characterTime.count();
+    return whole;
+}
+
+void TVexlComms::KeepSilence()
+{
+    // A unit that keeps to Modbus RTU ignores a frame that begins sooner.
+    const std::int64_t free = std::max(lastRxByte.load(), txLineEnd) + frameGap.count();
+    const std::int64_t now = SteadyNs();
+    if (free > now) std::this_thread::sleep_for(std::chrono::nanoseconds(free - now));
 }
 
 int TVexlComms::WaitReply()
 {
+    if (Waiting()) return -1; // a wait inside a wait would never let the outer one end
     if (!device.IsOpen()) return replyState;
     if (!replySignalled && !timeOutSignalled) {
         // Sleeps in the event loop: received blocks, timer ticks and user input
         // are handled here, and whichever of them settles the exchange ends it.
         QPointer<TVexlComms> alive(this);
         QEventLoop loop;
-        QEventLoop* outer = waitLoop;
         waitLoop = &loop;
         loop.exec();
         if (!alive) return -1;
-        waitLoop = outer;
+        waitLoop = nullptr;
     }
     if (replySignalled) return replyState;
     if (timeOutSignalled) {

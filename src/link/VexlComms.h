@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -118,7 +119,9 @@ private:
 class TRxThread : public QThread
 {
 public:
-    TRxThread(int port, int stopEvent, QObject* window, quint64 session);
+    // lastByte: when the newest byte came in, in steady-clock nanoseconds.
+    TRxThread(int port, int stopEvent, QObject* window, quint64 session,
+              std::atomic<std::int64_t>* lastByte);
     BurstReadEnd EndReason() const { return endReason.load(); }
 
 protected:
@@ -129,6 +132,7 @@ private:
     const int stopEvent;
     QObject* const window;
     const quint64 session;
+    std::atomic<std::int64_t>* const lastByte;
     std::atomic<BurstReadEnd> endReason{BurstReadEnd::Stopped};
 };
 
@@ -192,11 +196,28 @@ public:
     void ClosePort();
     bool IsOpen() const { return device.IsOpen(); }
 
-    void AttachConditions(TRxCondition* conditions) { matcher.Attach(conditions); }
-    void ResetConditions() { matcher.ResetConditions(); }
-    void DetachConditions() { matcher.Detach(); }
+    // An exchange waits for its reply inside WaitReply, where handlers run. Whatever such
+    // a handler asks of the component (conditions, Transmit, WaitReply) is refused, so
+    // that the waiting exchange keeps its conditions and its result.
+    bool Waiting() const { return waitLoop != nullptr; }
 
+    void AttachConditions(TRxCondition* conditions)
+    {
+        if (!Waiting()) matcher.Attach(conditions);
+    }
+    void ResetConditions()
+    {
+        if (!Waiting()) matcher.ResetConditions();
+    }
+    void DetachConditions()
+    {
+        if (!Waiting()) matcher.Detach();
+    }
+
+    // False, and nothing sent, while another exchange waits. Sleeps first until the
+    // line has been silent for a frame gap since its last byte in either direction.
     bool Transmit(const std::uint8_t* bytes, std::uint16_t length, std::uint16_t ticks);
+    // -1 at once when called inside another exchange's wait.
     int WaitReply();
     int CheckConditions() const { return matcher.CheckConditions(); }
     std::uint16_t CopyMessage(std::uint16_t condnum, std::uint8_t* dest, std::uint16_t maximum,
@@ -214,6 +235,7 @@ private:
     void ReceiveBlock(const std::uint8_t* bytes, std::uint16_t count);
     void WakeWaiter();
     void StopThread();
+    void KeepSilence();
 
     int portNumber = 1;
     QString devicePath;
@@ -229,6 +251,11 @@ private:
     std::unique_ptr<TRxThread> rxThread;
     quint64 session = 0; // blocks still queued from an earlier opening are dropped
     TRxMatcher matcher;
+    // Line timing of the open port; the ends of the last byte each way, steady-clock ns.
+    std::chrono::nanoseconds characterTime{};
+    std::chrono::nanoseconds frameGap{};
+    std::atomic<std::int64_t> lastRxByte{0};
+    std::int64_t txLineEnd = 0;
 
     int replyState = 0;
     bool replySignalled = false;

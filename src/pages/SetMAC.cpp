@@ -123,24 +123,29 @@ void TMACFrm::FillClick()
 void TMACFrm::SendClick()
 {
     SendButton->setEnabled(false);
-    send();
-    SendButton->setEnabled(true);
-}
-
-void TMACFrm::send()
-{
     const auto parsed = MacAddress::FromFields(PageFields::Texts(MacFields));
     if (const auto* bad = std::get_if<FieldError>(&parsed)) {
         ShowMessageDialogSilent(bad->message, MsgKind::Error, MsgButtons::Ok);
+        SendButton->setEnabled(true);
         return;
     }
     app_.ShowBusy(QStringLiteral("Transmitting MAC Address...."));
+    // Clicked inside a status poll's wait, the write takes its turn once the poll has
+    // ended: started here, it could not end before the poll beneath it.
+    app_.Registers().WhenIdle(this, [this, mac = std::get<MacAddress>(parsed)] {
+        send(mac);
+        SendButton->setEnabled(true);
+    });
+}
+
+void TMACFrm::send(const MacAddress& mac)
+{
     // The address is programmed over the serial line only.
     const RegisterMap::Block& block = RegisterMap::MacAddress;
     const bool serial = app_.State().SerialConnection;
     const bool ok = serial && app_.Registers().WriteRegisters(
                                   block.unit, RegisterMap::FnWriteMac, block.start, block.count,
-                                  std::get<MacAddress>(parsed).bytes.data()) == ResultCode::Reply;
+                                  mac.bytes.data()) == ResultCode::Reply;
     if (ok)
         PageAction::Finish(app_, SentOk, MsgKind::Information);
     else if (serial)

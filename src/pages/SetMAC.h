@@ -3,6 +3,7 @@
 #include <array>
 
 class AppContext;
+struct MacAddress;
 class QLineEdit;
 class QPushButton;
 
@@ -30,7 +31,7 @@ protected:
 
 private:
     void fillFromStoredMac();
-    void send();
+    void send(const MacAddress& mac);
 
     AppContext& app_;
 };

@@ -190,43 +190,26 @@ void WakeUpSignal::Signal()
 
 BurstReadEnd ReadBursts(int deviceFd, int wakeFd, const BurstSink& sink)
 {
-    static_assert(BurstQuietNs < 1'000'000'000);
     std::uint8_t burst[BurstMax];
-    std::size_t length = 0;
-    const timespec quiet{0, BurstQuietNs};
-
     for (;;) {
         pollfd fds[2] = {{deviceFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        // Sleep without limit until the first byte; afterwards only while the line is busy.
-        const int ready = ::ppoll(fds, 2, length == 0 ? nullptr : &quiet, nullptr);
-        if (ready < 0) {
+        if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return BurstReadEnd::Failed;
         }
         if (fds[1].revents != 0) return BurstReadEnd::Stopped;
-        if (ready == 0) {
-            if (!sink(burst, length)) return BurstReadEnd::Rejected;
-            length = 0;
-            continue;
-        }
         const short events = fds[0].revents;
         if (events & POLLNVAL) return BurstReadEnd::Failed;
         if (!(events & POLLIN)) {
             // POLLHUP or POLLERR alone: nothing left to read on this line.
-            if (length > 0) sink(burst, length);
             return (events & POLLHUP) ? BurstReadEnd::HungUp : BurstReadEnd::Failed;
         }
-        const ssize_t got = ::read(deviceFd, burst + length, BurstMax - length);
+        const ssize_t got = ::read(deviceFd, burst, BurstMax);
         if (got > 0) {
-            length += static_cast<std::size_t>(got);
-            if (length == BurstMax) {
-                if (!sink(burst, length)) return BurstReadEnd::Rejected;
-                length = 0;
-            }
+            if (!sink(burst, static_cast<std::size_t>(got))) return BurstReadEnd::Rejected;
             continue;
         }
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (length > 0) sink(burst, length);
         return (got == 0 || IsHangUp(errno)) ? BurstReadEnd::HungUp : BurstReadEnd::Failed;
     }
 }

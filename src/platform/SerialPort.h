@@ -78,7 +78,6 @@ private:
 };
 
 constexpr std::size_t BurstMax = 16384;
-constexpr long BurstQuietNs = 1'000'000; // a burst ends after 1 ms without a byte
 
 enum class BurstReadEnd {
     Stopped,  // the wake-up descriptor was signalled
@@ -90,7 +89,8 @@ enum class BurstReadEnd {
 // Delivers one burst of received bytes; false ends the reader.
 using BurstSink = std::function<bool(const std::uint8_t* bytes, std::size_t length)>;
 
-// Sleeps in poll() on the device and the wake-up descriptor, reads bursts of
-// up to BurstMax bytes and hands each to the sink. Never returns while the
-// line is merely quiet; returns on a stop, a hang-up or an error.
+// Sleeps in poll() on the device and the wake-up descriptor and hands whatever one
+// read gets (up to BurstMax bytes) to the sink at once: the receiver, not the reader,
+// judges when a reply is complete, so no byte waits for the line to go quiet.
+// Never returns while the line is merely quiet; returns on a stop, a hang-up or an error.
 BurstReadEnd ReadBursts(int deviceFd, int wakeFd, const BurstSink& sink);

@@ -4,6 +4,8 @@
 #include "link/ModBusTCPPro.h"
 #include "link/ResultCode.h"
 
+#include <QTimer>
+
 namespace
 {
 // A unit address is one byte on both links.
@@ -17,6 +19,34 @@ RegisterAccess::RegisterAccess(const bool& serialConnection, TVexlComms* const& 
                                TcpClient& tcp)
     : serialConnection(serialConnection), comms(comms), tcp(tcp)
 {
+}
+
+template <typename Op> int RegisterAccess::exchange(Op op)
+{
+    if (Busy()) return ResultCode::Failure;
+    ++depth_;
+    const int result = op();
+    --depth_;
+    if (!waiting_.empty()) {
+        // Queued, so the work runs after the caller of this exchange has finished with
+        // it; work that finds the next exchange of the same action running waits again.
+        auto ready = std::move(waiting_);
+        waiting_.clear();
+        for (auto& [context, work] : ready)
+            if (context)
+                QTimer::singleShot(0, context, [this, context, work] { WhenIdle(context, work); });
+    }
+    return result;
+}
+
+void RegisterAccess::WhenIdle(QObject* context, std::function<void()> work)
+{
+    if (!context) return;
+    if (!Busy()) {
+        work();
+        return;
+    }
+    waiting_.emplace_back(context, std::move(work));
 }
 
 int RegisterAccess::record(int result, bool serial)
@@ -33,11 +63,13 @@ int RegisterAccess::ReadRegisters(int unit, std::uint8_t function, std::uint16_t
 {
     if (!ValidUnit(unit)) return record(ResultCode::Failure, false);
     const bool serial = serialConnection; // the link may go away during a serial wait
-    if (serial)
-        return record(RtuReadRegisters(comms, static_cast<std::uint8_t>(unit), function, start,
-                                       count, SerialTimeout, values),
-                      serial);
-    return record(TcpReadRegisters(tcp, unit, function, start, count, NetworkTimeout, values),
+    return record(exchange([&] {
+                      if (serial)
+                          return RtuReadRegisters(comms, static_cast<std::uint8_t>(unit), function,
+                                                  start, count, SerialTimeout, values);
+                      return TcpReadRegisters(tcp, unit, function, start, count, NetworkTimeout,
+                                              values);
+                  }),
                   serial);
 }
 
@@ -46,11 +78,13 @@ int RegisterAccess::WriteRegister(int unit, std::uint8_t function, std::uint16_t
 {
     if (!ValidUnit(unit)) return record(ResultCode::Failure, false);
     const bool serial = serialConnection;
-    if (serial)
-        return record(RtuWriteRegister(comms, static_cast<std::uint8_t>(unit), function, reg, value,
-                                       SerialTimeout),
-                      serial);
-    return record(TcpWriteRegister(tcp, unit, function, reg, value, NetworkTimeout), serial);
+    return record(exchange([&] {
+                      if (serial)
+                          return RtuWriteRegister(comms, static_cast<std::uint8_t>(unit), function,
+                                                  reg, value, SerialTimeout);
+                      return TcpWriteRegister(tcp, unit, function, reg, value, NetworkTimeout);
+                  }),
+                  serial);
 }
 
 int RegisterAccess::WriteRegisters(int unit, std::uint8_t function, std::uint16_t start,
@@ -58,10 +92,12 @@ int RegisterAccess::WriteRegisters(int unit, std::uint8_t function, std::uint16_
 {
     if (!ValidUnit(unit)) return record(ResultCode::Failure, false);
     const bool serial = serialConnection;
-    if (serial)
-        return record(RtuWriteRegisters(comms, static_cast<std::uint8_t>(unit), function, start,
-                                        count, values, SerialTimeout),
-                      serial);
-    return record(TcpWriteRegisters(tcp, unit, function, start, count, values, NetworkTimeout),
+    return record(exchange([&] {
+                      if (serial)
+                          return RtuWriteRegisters(comms, static_cast<std::uint8_t>(unit), function,
+                                                   start, count, values, SerialTimeout);
+                      return TcpWriteRegisters(tcp, unit, function, start, count, values,
+                                               NetworkTimeout);
+                  }),
                   serial);
 }

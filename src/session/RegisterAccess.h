@@ -1,6 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+#include <QPointer>
+
+class QObject;
 class TVexlComms;
 class TcpClient;
 
@@ -27,12 +32,23 @@ public:
     int LastResult() const { return lastResult_; }
     int LastExceptionCode() const { return lastException_; }
 
+    // True while an exchange is in progress. A handler that runs inside a serial
+    // exchange's wait sees it: an exchange it started there would fail at once
+    // (result -1), since it cannot end before the one beneath it does.
+    bool Busy() const { return depth_ > 0; }
+    // Runs work at once when no exchange is in progress; otherwise from the event
+    // loop once the exchanges in progress have ended. Dropped if context goes first.
+    void WhenIdle(QObject* context, std::function<void()> work);
+
 private:
     int record(int result, bool serial);
+    template <typename Op> int exchange(Op op);
 
     const bool& serialConnection;
     TVexlComms* const& comms;
     TcpClient& tcp;
     int lastResult_ = 0;
     int lastException_ = 0;
+    int depth_ = 0;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting_;
 };

@@ -19,6 +19,9 @@ StatusPoll::StatusPoll(AppContext& context, StatusDisplay& display)
 void StatusPoll::PollStatus()
 {
     using namespace RegisterMap;
+    // The MAC dialog's Send may be waiting beneath this tick: skip this poll rather
+    // than count a refused exchange as a failed one; Timer1 brings the next.
+    if (context_.Registers().Busy()) return;
     std::array<std::uint16_t, StatusDecode::BlockSize> block{};
     const int result = context_.Registers().ReadRegisters(Status.unit, FnRead, Status.start,
                                                           Status.count, block.data());

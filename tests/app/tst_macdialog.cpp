@@ -5,6 +5,8 @@
 #include "pages/SetMAC.h"
 #include "support/WindowSession.h"
 
+#include "link/VexlComms.h"
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -69,10 +71,11 @@ class TestMacDialog : public QObject
     std::unique_ptr<SimHarness> sim;
     TMACFrm* dialog = nullptr;
 
-    bool connectSerial()
+    bool connectSerial(int baud = 0)
     {
         s = std::make_unique<WindowSession>(true);
         sim = std::make_unique<SimHarness>();
+        if (baud > 0) sim->unit().setBaud(baud);
         dialog = s->w->windows().mac;
         return s->connectSerial(*sim);
     }
@@ -297,6 +300,85 @@ private slots:
         s->w->State().SerialConnection = true;
         QCOMPARE(check.opened, opens);
         if (opens) QVERIFY(dispatcherRuns); // opened outside the dispatcher
+    }
+
+    void sendDuringPollWait_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("reply after 0.5 s") << true;
+        QTest::newRow("no reply") << false;
+    }
+    // Send clicked while a status poll waits for its reply on a line paced at 9600
+    // baud: the write waits for the poll's turn to end, the poll ends normally, and
+    // the link goes on working and closes.
+    void sendDuringPollWait()
+    {
+        QFETCH(bool, answered);
+        QVERIFY(connectSerial(9600));
+        QVERIFY(networkGet());
+        krxsim::FaultRule slowPoll{krxsim::FaultKind::Delay, 300};
+        slowPoll.unit = 21;
+        slowPoll.function = 107;
+        sim->unit().setFault(slowPoll);
+        krxsim::FaultRule mac{answered ? krxsim::FaultKind::Delay : krxsim::FaultKind::Silence,
+                              500};
+        mac.unit = 19;
+        mac.function = 104;
+        sim->unit().addFault(mac);
+        dialog->show();
+        dialog->MacFields[5]->setText("7f");
+        const int acksBefore = sim->unit().ackCount();
+
+        bool clicked = false;
+        QElapsedTimer sinceClick;
+        QTimer inPoll;
+        QObject::connect(&inPoll, &QTimer::timeout, [&] {
+            // The poll has sent its status read, whose reply the unit holds back.
+            const QList<QByteArray> sent = sim->requests();
+            if (clicked || !s->w->State().Flags.isRaised(Request::Poll) || sent.isEmpty() ||
+                !sent.last().startsWith(QByteArray::fromHex("156b")))
+                return;
+            clicked = true;
+            sinceClick.start();
+            dialog->SendButton->click(); // runs inside the poll's wait
+        });
+        inPoll.start(5);
+        // A wait that never ends would hold this test forever: end it as a failure.
+        bool forced = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            forced = true;
+            if (s->w->SerialPort) s->w->SerialPort->ClosePort();
+        });
+        watchdog.start(20000);
+
+        QTRY_VERIFY_WITH_TIMEOUT(clicked, 6000);
+        const QString expected =
+            answered ? SentOk : QStringLiteral("Error Transmitting MAC Address.");
+        QTRY_COMPARE_WITH_TIMEOUT(s->messages.texts(), QStringList({expected}), 12000);
+        const qint64 took = sinceClick.elapsed();
+        QVERIFY(!forced);
+        inPoll.stop();
+        QVERIFY(dialog->SendButton->isEnabled());
+        QVERIFY2(answered ? took < 3000 : took >= 5000 && took < 9000,
+                 qPrintable(QString::number(took)));
+        QCOMPARE(macBlock(), answered ? U16({0, 14, 97, 1, 2, 0x7f}) : U16({0, 14, 97, 1, 2, 3}));
+        // The write went out after the poll's read and its acknowledgement.
+        const QList<int> fns = FunctionsSeen(*sim, true);
+        const qsizetype at = fns.indexOf(104);
+        QVERIFY(at >= 2);
+        QCOMPARE(fns.mid(at - 2, 2), QList<int>({107, 108}));
+        QVERIFY(sim->unit().ackCount() > acksBefore);
+        QCOMPARE(s->w->State().PollFailCount, 0);
+
+        // Polls go on, and the connection closes.
+        const int acks = sim->unit().ackCount();
+        QTRY_VERIFY_WITH_TIMEOUT(sim->unit().ackCount() > acks, 6000);
+        dialog->reject();
+        s->w->CloseConnection1->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(s->disconnected(), 10000);
+        QVERIFY(!forced);
     }
 };
 

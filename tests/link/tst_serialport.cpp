@@ -4,8 +4,10 @@
 #include <QTest>
 
 #include <termios.h>
+#include <thread>
 #include <time.h>
 
+#include "link/LineTiming.h"
 #include "link/PtyFarSide.h"
 #include "link/VexlComms.h"
 #include "platform/ComPortNames.h"
@@ -58,6 +60,11 @@ private slots:
     void closeEndsEndlessWait();
     void hangUpDuringWait();
     void messagesReportedOneByOne();
+    void bytesHandedOverAsTheyArrive();
+    void silenceBeforeRequest_data();
+    void silenceBeforeRequest();
+    void exchangeInsideWaitRefused_data();
+    void exchangeInsideWaitRefused();
 
 private:
     std::unique_ptr<PtyFarSide> far;
@@ -402,6 +409,172 @@ void TestSerialPort::messagesReportedOneByOne()
     far->Write("-SabE-SxyE-S");
     QTRY_COMPARE(messages, (QStringList{"SabE", "SxyE"}));
     QCOMPARE(list.Item(0).Key1Found, true); // the trailing S has started a third message
+}
+
+// A reply whose bytes come 0.4 ms apart, closer than any quiet interval a reader
+// could wait for: its first bytes reach the event thread while the rest is still
+// coming, and the wait ends with the byte that completes it.
+void TestSerialPort::bytesHandedOverAsTheyArrive()
+{
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    QVERIFY(comms.OpenPort());
+    TRxCondition list;
+    const std::uint8_t start = 'S', end = 'E';
+    list.AddCondition(1, &start, false, 1, &end, false, 0, 1, 1);
+    comms.AttachConditions(&list);
+    comms.ResetConditions();
+    QElapsedTimer clock;
+    QList<qint64> blockAt;
+    comms.OnReceiveData = [&](const std::uint8_t*, std::uint16_t) {
+        blockAt << clock.nsecsElapsed();
+    };
+    const QByteArray reply = "S" + QByteArray(30, 'x') + "E";
+    std::atomic<qint64> lastWrittenAt{0};
+    clock.start();
+    Send(comms, "ask", 20);
+    std::thread unit([&] {
+        for (char c : reply) {
+            [[maybe_unused]] ssize_t r = ::write(far->Master(), &c, 1);
+            lastWrittenAt = clock.nsecsElapsed();
+            std::this_thread::sleep_for(std::chrono::microseconds(400));
+        }
+    });
+    const int state = comms.WaitReply();
+    unit.join();
+    comms.DetachConditions();
+    QCOMPARE(state, 1);
+    QVERIFY(blockAt.size() > 1);
+    QVERIFY2(blockAt.first() < lastWrittenAt,
+             qPrintable(QStringLiteral("first block %1 us, last byte written %2 us")
+                            .arg(blockAt.first() / 1000)
+                            .arg(lastWrittenAt / 1000)));
+}
+
+void TestSerialPort::silenceBeforeRequest_data()
+{
+    QTest::addColumn<quint32>("baud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<bool>("afterReply"); // else right after a 10-byte request of its own
+    QTest::addColumn<double>("silenceMs");
+    // 3.5 characters of 10 bits (11 with parity, 12 with two stop bits as well).
+    QTest::newRow("9600 8N1 after a reply") << 9600u << 0 << 0 << true << 35.0 / 9.6;
+    QTest::newRow("1200 8N1 after a reply") << 1200u << 0 << 0 << true << 35.0 / 1.2;
+    QTest::newRow("2400 8E2 after a reply") << 2400u << 2 << 2 << true << 42.0 / 2.4;
+    QTest::newRow("38400: fixed 1.75 ms") << 38400u << 0 << 0 << true << 1.75;
+    // Its own request is on the line for its 10 characters before the silence starts.
+    QTest::newRow("1200 8N1 after its own request") << 1200u << 0 << 0 << false << 135.0 / 1.2;
+}
+
+// Before each request the line stays silent for 3.5 characters after its last byte in
+// either direction: a strict unit ignores a request that begins sooner.
+void TestSerialPort::silenceBeforeRequest()
+{
+    QFETCH(quint32, baud);
+    QFETCH(int, parity);
+    QFETCH(int, stopBits);
+    QFETCH(bool, afterReply);
+    QFETCH(double, silenceMs);
+    const SerialLine line{baud, 8, stopBits, parity};
+    const double gapMs = static_cast<double>(LineTiming::FrameGap(line).count()) / 1e6;
+    const double charMs = static_cast<double>(LineTiming::Character(line).count()) / 1e6;
+    QCOMPARE(qRound((afterReply ? gapMs : gapMs + 10 * charMs) * 1000), qRound(silenceMs * 1000));
+
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    comms.SetBaudRate(baud);
+    comms.SetParity(static_cast<TVexlComms::TParity>(parity));
+    comms.SetStopBits(static_cast<TVexlComms::TStopBits>(stopBits));
+    QVERIFY(comms.OpenPort());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastByteNs = 0; // when the event thread had the reply's last byte: no earlier
+    comms.OnReceiveData = [&](const std::uint8_t*, std::uint16_t) {
+        lastByteNs = clock.nsecsElapsed();
+    };
+    TRxCondition list;
+    const std::uint8_t start = 'S', end = 'E';
+    list.AddCondition(1, &start, false, 1, &end, false, 0, 1, 1);
+    comms.AttachConditions(&list);
+    comms.ResetConditions();
+    if (afterReply) {
+        far->AnswerAfter(4, {"SaE"});
+        Send(comms, "ping", 20);
+        QCOMPARE(comms.WaitReply(), 1);
+    } else {
+        Send(comms, "0123456789", 0);
+        lastByteNs = clock.nsecsElapsed();
+    }
+    Send(comms, "next", 20);
+    const double quietMs = static_cast<double>(clock.nsecsElapsed() - lastByteNs) / 1e6;
+    comms.DetachConditions();
+    // The event thread hears of a byte a little after it came in; the silence counts from then.
+    QVERIFY2(quietMs >= silenceMs - 0.3 && quietMs < silenceMs + 50,
+             qPrintable(QStringLiteral("%1 ms").arg(quietMs)));
+    QTRY_VERIFY(far->received.endsWith("next"));
+}
+
+void TestSerialPort::exchangeInsideWaitRefused_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("the first exchange is answered") << true;
+    QTest::newRow("the first exchange times out") << false;
+}
+
+// A handler that runs inside a wait starts a second exchange of its own, as the MAC
+// dialog's Send did during a status poll: it must neither reach the line nor take
+// over the waiting exchange, whose wait ends with its own result within its time-out.
+void TestSerialPort::exchangeInsideWaitRefused()
+{
+    QFETCH(bool, answered);
+    TVexlComms comms;
+    comms.SetPortNumber(Port);
+    QVERIFY(comms.OpenPort());
+    TRxCondition first;
+    const std::uint8_t start = 'S', end = 'E';
+    first.AddCondition(1, &start, false, 1, &end, false, 0, 1, 1);
+    comms.AttachConditions(&first);
+    comms.ResetConditions();
+    if (answered) far->AnswerAfter(5, {"xxS", "abE"}, 300);
+
+    bool nestedSent = true;
+    int nestedState = 99;
+    QTimer::singleShot(100, &comms, [&] {
+        TRxCondition second;
+        const std::uint8_t key = 'x';
+        second.AddCondition(1, &key, false, 0, nullptr, false, 0, 0, 0);
+        comms.AttachConditions(&second);
+        comms.ResetConditions();
+        nestedSent = Send(comms, "other", 10);
+        nestedState = comms.WaitReply();
+        comms.DetachConditions();
+    });
+    // Turns a wait that never ends into a failure instead of a hung test.
+    QTimer::singleShot(12000, &comms, [&] { comms.ClosePort(); });
+    QElapsedTimer clock;
+    clock.start();
+    Send(comms, "first", 10);
+    const int state = comms.WaitReply();
+    const qint64 elapsed = clock.elapsed();
+
+    QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(state, answered ? 1 : 0);
+    QVERIFY(!nestedSent);
+    QCOMPARE(nestedState, -1);
+    QTest::qWait(50);
+    QCOMPARE(far->received, QByteArray("first"));
+    if (answered) {
+        std::uint8_t copy[32];
+        const std::uint16_t n = comms.CopyMessage(1, copy, 31, 0, -1, -1);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(copy), n), QByteArray("SabE"));
+    }
+    // The link is free again for the next exchange.
+    far->AnswerAfter(10, {"S-E"});
+    comms.ResetConditions();
+    QVERIFY(Send(comms, "again", 10));
+    QCOMPARE(comms.WaitReply(), 1);
+    comms.DetachConditions();
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

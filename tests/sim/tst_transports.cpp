@@ -253,6 +253,26 @@ private slots:
         QVERIFY(reads > 10);
     }
 
+    // Paced at 9600 baud the line takes the request's 8 bytes, 3.5 characters of silence and
+    // the reply's 7 bytes; strict, the unit ignores a request sent right after its reply.
+    void strictPacedLine()
+    {
+        f.stop();
+        QVERIFY(f.start(9600));
+        f.sim->setStrict(true);
+        const QByteArray reply = raw::rtuFrame(19, hex("6B0209D4"));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(f.rtuAsk(19, raw::readPdu(20, 1), 7), reply);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double line = (8 + 3.5 + 7) * 10 / 9.6;
+        QVERIFY2(ms >= line - 0.2 && ms < line + 15, qPrintable(QString("%1 ms").arg(ms)));
+
+        QVERIFY(f.rtuAsk(19, raw::readPdu(20, 1), 7, 300).isEmpty());
+        QTest::qWait(20); // the ignored frame's own silence, then a well-spaced request
+        QCOMPARE(f.rtuAsk(19, raw::readPdu(20, 1), 7), reply);
+    }
+
     // --serial: an existing device, here the slave side of a pseudo-terminal the test made.
     void servesAnExistingSerialDevice()
     {

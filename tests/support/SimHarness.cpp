@@ -6,6 +6,8 @@ SimHarness::SimHarness(const krxsim::UnitOptions& options)
     : sim_(std::make_unique<krxsim::UnitSim>(options))
 {
     sim_->freezeStatus(true);
+    // As a real unit may: a request that skips the line's silence goes unanswered.
+    sim_->setStrict(true);
 }
 
 SimHarness::~SimHarness()

@@ -8,7 +8,7 @@
 
 // A simulated unit for tests of the whole window: over TCP on a loopback address
 // at the unit's own port 502 (needs root, as CI runs), or on a pseudo-terminal
-// that COM1 is pointed at.
+// that COM1 is pointed at. Over RTU it is strict about the 3.5-character silence.
 class SimHarness
 {
 public:

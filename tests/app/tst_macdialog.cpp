@@ -355,7 +355,8 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(clicked, 6000);
         const QString expected =
-            answered ? SentOk : QStringLiteral("Error Transmitting MAC Address.");
+            answered ? SentOk
+                     : QStringLiteral("Error Transmitting MAC Address.\rThe unit did not reply.");
         QTRY_COMPARE_WITH_TIMEOUT(s->messages.texts(), QStringList({expected}), 12000);
         const qint64 took = sinceClick.elapsed();
         QVERIFY(!forced);

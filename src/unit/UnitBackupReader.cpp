@@ -178,8 +178,8 @@ void readBacnet(Reader& r, const QJsonObject& root, BacnetSettings& s)
     }
     s.deviceName = name;
     if (e.foreignDevice) return;
-    // Unregistered, the page neither checks nor sends these; the file keeps the
-    // unit's own, as long as they fit their registers.
+    // Unregistered, the page does not check these; the file keeps the unit's own as
+    // long as they fit their registers, so a restore writes back what a backup read.
     const auto bbmd = OctetFields::ParseAll(e.bbmd);
     if (std::holds_alternative<int>(bbmd))
         return void(r.fail("bacnet.bbmd", BacnetSettings::message(BacnetSettings::Bbmd1)));

@@ -73,30 +73,44 @@ BacnetSettings::OptionRegisters BacnetSettings::encodeOptions() const
             udpPort};
 }
 
+QString BacnetSettings::message(Field field)
+{
+    switch (field) {
+    case DeviceId:
+        return QStringLiteral("Unable To Send New BACnet Configuration Due To Invalid Device ID.");
+    case UdpPort:
+        return QStringLiteral("Unable To Send New BACnet Configuration Due To Invalid UDP Port "
+                              "Entry.");
+    case Bbmd1:
+    case Bbmd2:
+    case Bbmd3:
+    case Bbmd4:
+        return QStringLiteral("Unable To Send New BACnet configuration Due To Invalid BBMD "
+                              "Address.");
+    case TimeToLive:
+        break;
+    }
+    return QStringLiteral("Unable To Send New BACnet Configuration Due To Invalid TTL Entry.");
+}
+
 std::optional<FieldError> BacnetSettings::assign(const BacnetEntry& e)
 {
     int id = 0;
     if (!inRange(e.deviceId, 0, int(MaxDeviceId), &id))
-        return FieldError{DeviceId, QStringLiteral("Unable To Send New BACnet Configuration Due "
-                                                   "To Invalid Device ID.")};
+        return FieldError{DeviceId, message(DeviceId)};
     int port = 0;
-    if (!inRange(e.udpPort, 1, 65535, &port))
-        return FieldError{UdpPort, QStringLiteral("Unable To Send New BACnet Configuration Due To "
-                                                  "Invalid UDP Port Entry.")};
+    if (!inRange(e.udpPort, 1, 65535, &port)) return FieldError{UdpPort, message(UdpPort)};
     std::array<std::uint16_t, 4> octets{};
     if (e.foreignDevice) {
         const auto parsed = OctetFields::ParseAll(e.bbmd);
         if (const int* bad = std::get_if<int>(&parsed))
-            return FieldError{int(Bbmd1) + *bad, QStringLiteral("Unable To Send New BACnet "
-                                                                "configuration Due To Invalid "
-                                                                "BBMD Address.")};
+            return FieldError{int(Bbmd1) + *bad, message(Bbmd1)};
         octets = std::get<0>(parsed);
     }
     int ttl = DefaultTimeToLive;
     // Unregistered, the time to live is not the user's concern: a bad one is replaced.
     if (!inRange(e.timeToLive, 1, 65535, &ttl) && e.foreignDevice)
-        return FieldError{TimeToLive, QStringLiteral("Unable To Send New BACnet Configuration Due "
-                                                     "To Invalid TTL Entry.")};
+        return FieldError{TimeToLive, message(TimeToLive)};
 
     deviceId = std::uint32_t(id);
     deviceName = BytesFromText(e.deviceName).left(MaxNameLength);

@@ -55,6 +55,9 @@ struct BacnetSettings {
     void decodeOptions(const OptionRegisters& r);
     OptionRegisters encodeOptions() const;
 
+    // The page's message for a field that fails its check.
+    static QString message(Field field);
+
     // The checks a Send runs before its first write, in the page's order, each with
     // the page's message; when all pass the values to send are stored here.
     std::optional<FieldError> assign(const BacnetEntry& entry);

@@ -15,6 +15,7 @@
 #include "session/RegisterAccess.h"
 #include "session/UnitLink.h"
 #include "sim/UnitSim.h"
+#include "support/RequestKeys.h"
 #include "unit/MacAddress.h"
 
 using namespace RegisterMap;
@@ -24,20 +25,7 @@ using krxsim::FaultRule;
 namespace
 {
 
-// One request as the unit saw it; a single-register write counts 1.
-struct Req {
-    int unit, function, start, count;
-    bool operator==(const Req&) const = default;
-};
-
-char* toString(const Req& r)
-{
-    return qstrdup(QByteArray("(%1 %2 %3 %4)")
-                       .replace("%1", QByteArray::number(r.unit))
-                       .replace("%2", QByteArray::number(r.function))
-                       .replace("%3", QByteArray::number(r.start))
-                       .replace("%4", QByteArray::number(r.count)));
-}
+using Req = RequestKey;
 
 enum class Action {
     NetworkRead,
@@ -51,14 +39,6 @@ enum class Action {
     NamesRead,
     NamesWrite
 };
-
-QList<Req> NameRequests(int function, const QList<int>& names)
-{
-    QList<Req> r;
-    for (int n : names)
-        r << Req{UnitNames, function, Name(n).start, 10};
-    return r;
-}
 
 QList<int> Upto(int last)
 {
@@ -139,15 +119,7 @@ void TestPageExchanges::cleanup()
 
 QList<Req> TestPageExchanges::seen(bool serial) const
 {
-    QList<Req> r;
-    for (const krxsim::TrafficEntry& e : sim->traffic()) {
-        if (e.direction != krxsim::TrafficEntry::Direction::Rx) continue;
-        const QByteArray pdu = e.bytes.mid(serial ? 0 : 6);
-        const auto word = [&](int at) { return quint8(pdu.at(at)) << 8 | quint8(pdu.at(at + 1)); };
-        const int function = quint8(pdu.at(1));
-        r << Req{quint8(pdu.at(0)), function, word(2), function == FnWriteOne ? 1 : word(4)};
-    }
-    return r;
+    return RequestKeys(sim->traffic(), serial);
 }
 
 ExchangeOutcome TestPageExchanges::run(Action action, RegisterAccess& r)
@@ -204,8 +176,8 @@ void TestPageExchanges::requests_data()
         {"G50 write", Action::G50Write, {{20, 109, 19, 4}}},
         {"BACnet read", Action::BacnetRead, {{22, 107, 0, 3}, {22, 107, 3, 11}, {21, 107, 4, 8}}},
         {"BACnet write", Action::BacnetWrite, {{22, 109, 0, 3}, {22, 109, 3, 11}, {21, 109, 4, 8}}},
-        {"names read: all 100", Action::NamesRead, NameRequests(107, Upto(100))},
-        {"names write: filled rows only", Action::NamesWrite, NameRequests(109, FilledRows)},
+        {"names read: all 100", Action::NamesRead, NameRequestKeys(107, Upto(100))},
+        {"names write: filled rows only", Action::NamesWrite, NameRequestKeys(109, FilledRows)},
     };
     for (const auto& c : cases) {
         QTest::addRow("serial: %s", c.name) << int(c.action) << c.requests;
@@ -366,7 +338,7 @@ void TestPageExchanges::namesProgress()
     sim->clearTraffic();
     QVERIFY(NamesExchange::WriteNames(r, names, Filled(), note).ok());
     QCOMPARE(progress, QList<int>(FilledRows) << 100);
-    QCOMPARE(seen(serial), NameRequests(109, FilledRows));
+    QCOMPARE(seen(serial), NameRequestKeys(109, FilledRows));
     QCOMPARE(sim->registers(UnitNames, Name(50).start, 3),
              QVector<quint16>({0x0546, 0x6966, 0x7479}));
 

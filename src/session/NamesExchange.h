@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <array>
+#include <functional>
 
 class RegisterAccess;
 
@@ -14,6 +15,10 @@ namespace NamesExchange
 {
 
 using Names = std::array<QByteArray, ObjectNames::Count>; // [0] is name 1
+
+// The busy window's percentage: the name about to be exchanged (1 to 100), and 100 once
+// every one went through.
+using NamesProgress = std::function<void(int percent)>;
 
 struct Read {
     Names names; // those read; the rest empty

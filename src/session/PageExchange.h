@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 class RegisterAccess;
@@ -25,10 +24,6 @@ struct ExchangeOutcome {
     // Why it failed, for the second line of a failure message; empty when ok.
     QString reason() const;
 };
-
-// The busy window's percentage of a names exchange: the name about to be exchanged
-// (1 to 100), and 100 once every one went through.
-using NamesProgress = std::function<void(int percent)>;
 
 // Runs a page's steps in order over the current link and keeps the outcome: once a step
 // failed, the next ones exchange nothing.

@@ -8,11 +8,11 @@
 #include "pages/PageAction.h"
 #include "pages/PageFields.h"
 #include "pages/SendQuestion.h"
+#include "session/BacnetExchange.h"
 #include "unit/BacnetSettings.h"
 #include "unit/OctetFields.h"
 #include "unit/Reachability.h"
 #include "unit/RegisterBytes.h"
-#include "unit/RegisterMap.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -80,32 +80,28 @@ void BacnetPageLogic::GetSettings()
 
 bool BacnetPageLogic::readBlocks()
 {
-    using namespace RegisterMap;
-    BacnetSettings::IdRegisters id{};
-    if (!PageAction::ReadBlock(app_, DeviceId, id.data())) return false;
-    const std::uint32_t deviceId = BacnetSettings::decodeDeviceId(id);
-    page_->DeviceId->setText(QString::number(deviceId));
-    page_->InvalidIdLabel->setVisible(!BacnetSettings::isValidDeviceId(deviceId));
-
-    BacnetSettings::NameRegisters name{};
-    if (!PageAction::ReadBlock(app_, DeviceName, name.data())) return false;
-    const QString text = TextFromBytes(BacnetSettings::decodeDeviceName(name));
-    nameFilter_->setBaseline(text);
-    page_->DeviceName->setText(text);
-
-    BacnetSettings::OptionRegisters options{};
-    if (!PageAction::ReadBlock(app_, BacnetOptions, options.data())) return false;
-    BacnetSettings s;
-    s.decodeOptions(options);
+    using namespace BacnetExchange;
+    // The window is locked while this runs: ask whether the field itself is disabled.
+    const bool portAvailable = !page_->UdpPort->testAttribute(Qt::WA_ForceDisabled);
+    const Read r = ReadSettings(app_.Registers(), portAvailable);
+    const BacnetSettings& s = r.settings;
+    // A Get that failed part-way still shows the blocks it read.
+    if (r.outcome.passed(DeviceId)) {
+        page_->DeviceId->setText(QString::number(s.deviceId));
+        page_->InvalidIdLabel->setVisible(!BacnetSettings::isValidDeviceId(s.deviceId));
+    }
+    if (r.outcome.passed(DeviceName)) {
+        const QString text = TextFromBytes(s.deviceName);
+        nameFilter_->setBaseline(text);
+        page_->DeviceName->setText(text);
+    }
+    if (!r.outcome.passed(Options)) return false;
     page_->Comparison->setChecked(s.comparison);
     page_->ForeignDevice->setChecked(s.foreignDevice);
     for (std::size_t i = 0; i < s.bbmd.size(); ++i)
         showValue(page_->Bbmd[i], OctetFields::Text(s.bbmd[i]), 3);
     page_->TimeToLive->setText(QString::number(s.timeToLive));
-    // The window is locked while this runs: ask whether the field itself is disabled.
-    const bool portAvailable = !page_->UdpPort->testAttribute(Qt::WA_ForceDisabled);
-    page_->UdpPort->setText(
-        QString::number(portAvailable ? s.udpPort : BacnetSettings::StandardUdpPort));
+    page_->UdpPort->setText(QString::number(s.udpPort));
     return true;
 }
 
@@ -130,13 +126,7 @@ void BacnetPageLogic::SendSettings()
     if (!findings.isEmpty() &&
         !SendQuestion::Confirm(app_, Reachability::Question(findings), Transmitting))
         return;
-    using namespace RegisterMap;
-    const bool ok =
-        PageAction::WriteBlock(app_, DeviceId, BacnetSettings::encodeDeviceId(s.deviceId).data()) &&
-        PageAction::WriteBlock(app_, DeviceName,
-                               BacnetSettings::encodeDeviceName(s.deviceName).data()) &&
-        PageAction::WriteBlock(app_, BacnetOptions, s.encodeOptions().data());
-    if (!ok) {
+    if (!BacnetExchange::WriteSettings(app_.Registers(), s).ok()) {
         PageAction::Fail(app_, QStringLiteral("Error Transmitting BACnet Settings."));
         return;
     }

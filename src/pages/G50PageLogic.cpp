@@ -6,8 +6,8 @@
 #include "pages/G50Page.h"
 #include "pages/PageAction.h"
 #include "pages/PageFields.h"
+#include "session/G50Exchange.h"
 #include "unit/G50Settings.h"
-#include "unit/RegisterMap.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,10 +52,9 @@ void G50PageLogic::G50Change()
 
 void G50PageLogic::GetG50Settings()
 {
-    G50Settings settings;
-    const bool ok = PageAction::ReadBlock(app_, RegisterMap::G50Address, settings.octets.data());
-    if (ok) PageFields::SetTexts(page_->Octets, settings.octetTexts());
-    PageAction::FinishGet(app_, ConfigPageId::G50, ok, ErrorRetrieving);
+    const G50Exchange::Read r = G50Exchange::ReadSettings(app_.Registers());
+    if (r.outcome.ok()) PageFields::SetTexts(page_->Octets, r.settings.octetTexts());
+    PageAction::FinishGet(app_, ConfigPageId::G50, r.outcome.ok(), ErrorRetrieving);
 }
 
 void G50PageLogic::SendG50Settings()
@@ -66,7 +65,7 @@ void G50PageLogic::SendG50Settings()
         return;
     }
     const G50Settings& settings = std::get<G50Settings>(parsed);
-    if (!PageAction::WriteBlock(app_, RegisterMap::G50Address, settings.octets.data())) {
+    if (!G50Exchange::WriteSettings(app_.Registers(), settings).ok()) {
         PageAction::Fail(app_, ErrorTransmitting);
         return;
     }

@@ -7,9 +7,9 @@
 #include "pages/NamesPage.h"
 #include "pages/PageAction.h"
 #include "pages/PageFields.h"
+#include "session/NamesExchange.h"
 #include "unit/ObjectNames.h"
 #include "unit/RegisterBytes.h"
-#include "unit/RegisterMap.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -83,32 +83,29 @@ void NamesPageLogic::DefaultsClick()
 bool NamesPageLogic::ReadNames()
 {
     const QString busy = QStringLiteral("Retrieving Object Names....");
-    for (int n = 1; n <= ObjectNames::Count; ++n) {
-        app_.SetBusyText(busy + QString::number(n) + QLatin1Char('%'));
-        ObjectNames::Registers r{};
-        if (!PageAction::ReadBlock(app_, RegisterMap::Name(n), r.data())) return false;
-        page_->NameList[n] = TextFromBytes(ObjectNames::decode(r));
+    const auto progress = [&](int percent) {
+        app_.SetBusyText(busy + QString::number(percent) + QLatin1Char('%'));
+    };
+    const auto show = [this](int n, const QByteArray& name) {
+        page_->NameList[n] = TextFromBytes(name);
         page_->setName(n, page_->NameList[n]);
         filled_.fill(n);
-    }
-    app_.SetBusyText(busy + QStringLiteral("100%"));
-    return true;
+    };
+    return NamesExchange::ReadNames(app_.Registers(), progress, show).outcome.ok();
 }
 
 bool NamesPageLogic::WriteNames()
 {
-    for (int n = 1; n <= ObjectNames::Count; ++n)
-        page_->NameList[n] = page_->name(n);
-    const QString busy = QStringLiteral("Transmitting Object Names....");
+    NamesExchange::Names names;
     for (int n = 1; n <= ObjectNames::Count; ++n) {
-        // A row never filled stands for a name the user has not seen: the unit keeps it.
-        if (!filled_.isFilled(n)) continue;
-        const ObjectNames::Registers r = ObjectNames::encode(BytesFromText(page_->NameList[n]));
-        app_.SetBusyText(busy + QString::number(n) + QLatin1Char('%'));
-        if (!PageAction::WriteBlock(app_, RegisterMap::Name(n), r.data())) return false;
+        page_->NameList[n] = page_->name(n);
+        names[std::size_t(n - 1)] = BytesFromText(page_->NameList[n]);
     }
-    app_.SetBusyText(busy + QStringLiteral("100%"));
-    return true;
+    const QString busy = QStringLiteral("Transmitting Object Names....");
+    const auto progress = [&](int percent) {
+        app_.SetBusyText(busy + QString::number(percent) + QLatin1Char('%'));
+    };
+    return NamesExchange::WriteNames(app_.Registers(), names, filled_, progress).ok();
 }
 
 void NamesPageLogic::GetNames()

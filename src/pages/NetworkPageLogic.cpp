@@ -4,17 +4,14 @@
 #include "app/MessageDialog.h"
 #include "app/RequestDispatcher.h"
 #include "app/SharedState.h"
-#include "link/ResultCode.h"
 #include "pages/NetworkPage.h"
 #include "pages/PageAction.h"
 #include "pages/PageFields.h"
 #include "pages/SendQuestion.h"
 #include "pages/SetMAC.h"
-#include "session/RegisterAccess.h"
+#include "session/NetworkExchange.h"
 #include "unit/NetworkSettings.h"
 #include "unit/Reachability.h"
-#include "unit/RegisterMap.h"
-#include "unit/UnitIdentity.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -85,22 +82,17 @@ void NetworkPageLogic::NetworkChange()
 
 bool NetworkPageLogic::readNetworkSettings()
 {
-    using namespace RegisterMap;
-    NetworkSettings settings;
-    if (!PageAction::ReadBlock(app_, IpSettings, settings.octets.data())) return false;
-    PageFields::SetTexts(page_->Octets, settings.octetTexts());
-
-    std::array<std::uint16_t, UnitIdentity::RegisterCount> identity{};
-    if (!PageAction::ReadBlock(app_, IdentityAndMac, identity.data())) return false;
-    const UnitIdentity id = UnitIdentity::Decode(identity);
-    page_->FirmwareLabel->setText(id.firmwareLabel());
-    page_->MacLabel->setText(id.mac.label());
-    app_.State().StoredMac = id.mac.bytes;
-
-    std::uint16_t lock = 0;
-    if (!PageAction::ReadBlock(app_, NetworkLock, &lock)) return false;
-    page_->AllowConfig->setChecked(NetworkSettings::AllowedByLock(lock));
-    return true;
+    using namespace NetworkExchange;
+    const Read r = ReadSettings(app_.Registers());
+    // A Get that failed part-way still shows the blocks it read.
+    if (r.outcome.passed(Addresses)) PageFields::SetTexts(page_->Octets, r.settings.octetTexts());
+    if (r.outcome.passed(IdentityAndMac)) {
+        page_->FirmwareLabel->setText(r.identity.firmwareLabel());
+        page_->MacLabel->setText(r.identity.mac.label());
+        app_.State().StoredMac = r.identity.mac.bytes;
+    }
+    if (r.outcome.passed(Lock)) page_->AllowConfig->setChecked(r.settings.allowConfig);
+    return r.outcome.ok();
 }
 
 void NetworkPageLogic::GetNetworkSettings()
@@ -110,7 +102,6 @@ void NetworkPageLogic::GetNetworkSettings()
 
 void NetworkPageLogic::SendNetworkSettings()
 {
-    using namespace RegisterMap;
     const auto parsed = NetworkSettings::FromFields(PageFields::Texts(page_->Octets),
                                                     page_->AllowConfig->isChecked());
     if (const auto* bad = std::get_if<FieldError>(&parsed)) {
@@ -119,11 +110,7 @@ void NetworkPageLogic::SendNetworkSettings()
     }
     const NetworkSettings& settings = std::get<NetworkSettings>(parsed);
     if (!confirmSend(settings)) return;
-    // The lock is written only after the addresses have gone through.
-    const bool ok = PageAction::WriteBlock(app_, IpSettings, settings.octets.data()) &&
-                    app_.Registers().WriteRegister(UnitSystem, FnWriteOne, RegNetworkLock,
-                                                   settings.lockValue()) == ResultCode::Reply;
-    if (!ok) {
+    if (!NetworkExchange::WriteSettings(app_.Registers(), settings).ok()) {
         PageAction::Fail(app_, ErrorTransmitting);
         return;
     }
@@ -157,10 +144,7 @@ void NetworkPageLogic::RestartClick()
 
 void NetworkPageLogic::RestartUnit()
 {
-    using namespace RegisterMap;
-    const int result =
-        app_.Registers().WriteRegister(UnitSystem, FnWriteOne, RegCommand, RestartCommand);
-    if (result != ResultCode::Reply) {
+    if (!NetworkExchange::Restart(app_.Registers()).ok()) {
         PageAction::Fail(app_, ErrorRestart);
         return;
     }

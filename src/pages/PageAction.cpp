@@ -3,7 +3,6 @@
 #include "app/AppContext.h"
 #include "app/Pause.h"
 #include "app/SharedState.h"
-#include "link/ResultCode.h"
 #include "session/RegisterAccess.h"
 #include "unit/ExchangeFailure.h"
 
@@ -53,18 +52,6 @@ void RejectField(AppContext& app, QWidget* field, const QString& message)
     // The window is still locked (disabled) while the dispatcher runs the action, and
     // a disabled widget refuses the focus: take it once the dispatcher has unlocked.
     if (field) QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
-}
-
-bool ReadBlock(AppContext& app, const RegisterMap::Block& block, std::uint16_t* values)
-{
-    return app.Registers().ReadRegisters(block.unit, RegisterMap::FnRead, block.start, block.count,
-                                         values) == ResultCode::Reply;
-}
-
-bool WriteBlock(AppContext& app, const RegisterMap::Block& block, const std::uint16_t* values)
-{
-    return app.Registers().WriteRegisters(block.unit, RegisterMap::FnWriteBlock, block.start,
-                                          block.count, values) == ResultCode::Reply;
 }
 
 } // namespace PageAction

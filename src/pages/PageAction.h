@@ -3,10 +3,7 @@
 #include "app/MessageDialog.h"
 #include "app/Requests.h"
 
-#include "unit/RegisterMap.h"
-
 #include <QString>
-#include <cstdint>
 
 class AppContext;
 class QWidget;
@@ -38,11 +35,6 @@ void FinishGet(AppContext& app, ConfigPageId page, bool complete, const QString&
 // A Send that failed validation: busy window hidden at once, the page's message,
 // and the offending field gets the focus. Nothing has been sent.
 void RejectField(AppContext& app, QWidget* field, const QString& message);
-
-// One block of the unit's registers through the read (107) or block write (109)
-// function; values holds the block's count. True only for a reply.
-bool ReadBlock(AppContext& app, const RegisterMap::Block& block, std::uint16_t* values);
-bool WriteBlock(AppContext& app, const RegisterMap::Block& block, const std::uint16_t* values);
 
 // The settle delay every action ends with, in milliseconds.
 constexpr int SettleDelay = 150;

@@ -4,13 +4,11 @@
 #include "app/FormHelpers.h"
 #include "app/MessageDialog.h"
 #include "app/SharedState.h"
-#include "link/ResultCode.h"
 #include "pages/PageAction.h"
 #include "pages/PageFields.h"
-#include "session/RegisterAccess.h"
+#include "session/NetworkExchange.h"
 #include "unit/IntegerText.h"
 #include "unit/MacAddress.h"
-#include "unit/RegisterMap.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -141,11 +139,8 @@ void TMACFrm::SendClick()
 void TMACFrm::send(const MacAddress& mac)
 {
     // The address is programmed over the serial line only.
-    const RegisterMap::Block& block = RegisterMap::MacAddress;
     const bool serial = app_.State().SerialConnection;
-    const bool ok = serial && app_.Registers().WriteRegisters(
-                                  block.unit, RegisterMap::FnWriteMac, block.start, block.count,
-                                  mac.bytes.data()) == ResultCode::Reply;
+    const bool ok = serial && NetworkExchange::WriteMac(app_.Registers(), mac).ok();
     if (ok)
         PageAction::Finish(app_, SentOk, MsgKind::Information);
     else if (serial)

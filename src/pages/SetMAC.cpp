@@ -7,6 +7,7 @@
 #include "pages/PageAction.h"
 #include "pages/PageFields.h"
 #include "session/NetworkExchange.h"
+#include "session/RegisterAccess.h"
 #include "unit/IntegerText.h"
 #include "unit/MacAddress.h"
 

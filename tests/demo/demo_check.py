@@ -180,11 +180,14 @@ def run_case(pyatspi, krx_path, env, scratch, case):
                ports.description == "COM1: %s (KRX_COM1)" % link)
         expect("%s is not a pseudo-terminal" % link,
                os.path.realpath(link).startswith("/dev/pts/"))
-        # As root the simulated unit also serves 127.0.0.1:502, and "Via Network" is set to it.
+        # As root the simulated unit also serves 127.0.0.1:502, and "Via Network" is set to
+        # it, unless another program holds that port (another test may, and the script says so).
         panel = w.by_name(" Connection Types ", "panel")
         address = [int(w.by_name("IP Address octet %d" % i, "text", panel).queryText()
                        .getText(0, -1)) for i in range(1, 5)]
-        want = [127, 0, 0, 1] if os.geteuid() == 0 else [192, 168, 1, 1]
+        with open(log_path) as f:
+            served = os.geteuid() == 0 and "127.0.0.1:502 cannot be served" not in f.read()
+        want = [127, 0, 0, 1] if served else [192, 168, 1, 1]
         expect("the address is %s, want %s" % (address, want), address == want)
         if connect:
             press_via_com(w, expect)

@@ -77,7 +77,7 @@ void AddStatusCommand(CLI::App& app, CommandTable& table)
                      "poll again every SECONDS until interrupted; four failed polls in a row "
                      "end it as a lost link (exit 1)")
         ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(0.001, 86400.0));
     table.add(status, [seconds](CommandContext& c) {
         if (*seconds > 0) return watch(c, *seconds);
         const int result = poll(c, false);

@@ -33,6 +33,8 @@ void RegisterAccess::SetObserver(ExchangeObserver observer)
 template <typename Op> int RegisterAccess::observed(bool serial, Op op)
 {
     using Clock = std::chrono::steady_clock;
+    // Its own copy: the observer may be replaced during a serial wait, or by itself.
+    const ExchangeObserver observer = observer_;
     capture_->clear();
     ActiveFrameCapture = capture_.get();
     const auto start = Clock::now();
@@ -41,12 +43,12 @@ template <typename Op> int RegisterAccess::observed(bool serial, Op op)
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     ActiveFrameCapture = nullptr;
     const FrameCapture& c = *capture_;
-    observer_(ExchangeRecord{serial,
-                             {c.request.data(), static_cast<std::size_t>(c.requestSize)},
-                             {c.reply.data(), static_cast<std::size_t>(c.replySize)},
-                             result,
-                             lastException_,
-                             roundTrip});
+    observer(ExchangeRecord{serial,
+                            {c.request.data(), static_cast<std::size_t>(c.requestSize)},
+                            {c.reply.data(), static_cast<std::size_t>(c.replySize)},
+                            result,
+                            lastException_,
+                            roundTrip});
     return result;
 }
 

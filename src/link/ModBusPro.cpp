@@ -1,5 +1,6 @@
 #include "link/ModBusPro.h"
 
+#include "link/FrameCapture.h"
 #include "link/ResultCode.h"
 #include "link/VexlComms.h"
 
@@ -73,6 +74,7 @@ public:
                  ReplyBuffer& reply)
     {
         comms->Transmit(frame, length, timeout);
+        CaptureRequest(frame, length);
         const int state = comms->WaitReply();
         if (!comms) return ResultCode::Failure;
         if (state == ResultCode::NoReply) return state;
@@ -81,6 +83,7 @@ public:
         const std::uint16_t size = state == ResultCode::Reply ? normalSize : ExceptionReplySize;
         const std::uint16_t got =
             comms->CopyMessage(static_cast<std::uint16_t>(state), reply, ReplyCopyMax, 0, -1, -1);
+        CaptureReply(reply, got);
         const bool whole = got == size && CrcRight(reply, got);
         if (whole && state == ResultCode::Exception) lastExceptionCode = reply[2];
         return whole ? state : ResultCode::Failure;

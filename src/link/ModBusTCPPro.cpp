@@ -1,5 +1,6 @@
 #include "link/ModBusTCPPro.h"
 
+#include "link/FrameCapture.h"
 #include "link/ResultCode.h"
 #include "platform/TcpClient.h"
 
@@ -139,7 +140,10 @@ int exchange(TcpClient& client, const Frame& request, int requestSize, Frame& re
 {
     drainLeftovers(client, reply);
     client.send(request.data(), requestSize);
-    return collectReply(client, reply, replySize, timeout);
+    CaptureRequest(request.data(), requestSize);
+    const int got = collectReply(client, reply, replySize, timeout);
+    if (got > 0) CaptureReply(reply.data(), got);
+    return got;
 }
 
 int finish(int result)

@@ -12,3 +12,16 @@ QString ProgramReleaseVersion()
 {
     return QStringLiteral(KRX_PROJECT_VERSION);
 }
+
+QString VersionText(const QString& program)
+{
+    const VersionResource resource = ProgramVersionResource();
+    QString text = program + QLatin1Char(' ') + ProgramReleaseVersion();
+    if (!resource.fileVersion.isEmpty())
+        text += QStringLiteral(" (file version ") + resource.fileVersion + QLatin1Char(')');
+    if (resource.fileFlags & resource.fileFlagsMask & VersionResource::PreRelease)
+        text += QStringLiteral(", pre-release");
+    text += QLatin1Char('\n');
+    if (!resource.legalCopyright.isEmpty()) text += resource.legalCopyright + QLatin1Char('\n');
+    return text;
+}

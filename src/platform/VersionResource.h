@@ -17,3 +17,6 @@ struct VersionResource {
 VersionResource ProgramVersionResource();
 // The project's own version, "1.0.0", which every build has.
 QString ProgramReleaseVersion();
+// What "--version" prints for the named program, every line ended: the release version,
+// the file version, a pre-release mark, and the copyright line.
+QString VersionText(const QString& program);

@@ -1,5 +1,6 @@
 #include "session/RegisterAccess.h"
 
+#include "link/FrameCapture.h"
 #include "link/ModBusPro.h"
 #include "link/ModBusTCPPro.h"
 #include "link/ResultCode.h"
@@ -21,11 +22,41 @@ RegisterAccess::RegisterAccess(const bool& serialConnection, TVexlComms* const& 
 {
 }
 
-template <typename Op> int RegisterAccess::exchange(Op op)
+RegisterAccess::~RegisterAccess() = default;
+
+void RegisterAccess::SetObserver(ExchangeObserver observer)
 {
-    if (Busy()) return ResultCode::Failure;
+    observer_ = std::move(observer);
+    if (observer_ && !capture_) capture_ = std::make_unique<FrameCapture>();
+}
+
+template <typename Op> int RegisterAccess::observed(bool serial, Op op)
+{
+    using Clock = std::chrono::steady_clock;
+    // Its own copy: the observer may be replaced during a serial wait, or by itself.
+    const ExchangeObserver observer = observer_;
+    capture_->clear();
+    ActiveFrameCapture = capture_.get();
+    const auto start = Clock::now();
+    const int result = record(op(), serial);
+    const auto roundTrip =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    ActiveFrameCapture = nullptr;
+    const FrameCapture& c = *capture_;
+    observer(ExchangeRecord{serial,
+                            {c.request.data(), static_cast<std::size_t>(c.requestSize)},
+                            {c.reply.data(), static_cast<std::size_t>(c.replySize)},
+                            result,
+                            lastException_,
+                            roundTrip});
+    return result;
+}
+
+template <typename Op> int RegisterAccess::exchange(bool serial, Op op)
+{
+    if (Busy()) return record(ResultCode::Failure, serial);
     ++depth_;
-    const int result = op();
+    const int result = observer_ ? observed(serial, op) : record(op(), serial);
     --depth_;
     if (!waiting_.empty()) {
         // Queued, so the work runs after the caller of this exchange has finished with
@@ -63,14 +94,12 @@ int RegisterAccess::ReadRegisters(int unit, std::uint8_t function, std::uint16_t
 {
     if (!ValidUnit(unit)) return record(ResultCode::Failure, false);
     const bool serial = serialConnection; // the link may go away during a serial wait
-    return record(exchange([&] {
-                      if (serial)
-                          return RtuReadRegisters(comms, static_cast<std::uint8_t>(unit), function,
-                                                  start, count, SerialTimeout, values);
-                      return TcpReadRegisters(tcp, unit, function, start, count, NetworkTimeout,
-                                              values);
-                  }),
-                  serial);
+    return exchange(serial, [&] {
+        if (serial)
+            return RtuReadRegisters(comms, static_cast<std::uint8_t>(unit), function, start, count,
+                                    SerialTimeout, values);
+        return TcpReadRegisters(tcp, unit, function, start, count, NetworkTimeout, values);
+    });
 }
 
 int RegisterAccess::WriteRegister(int unit, std::uint8_t function, std::uint16_t reg,
@@ -78,13 +107,12 @@ int RegisterAccess::WriteRegister(int unit, std::uint8_t function, std::uint16_t
 {
     if (!ValidUnit(unit)) return record(ResultCode::Failure, false);
     const bool serial = serialConnection;
-    return record(exchange([&] {
-                      if (serial)
-                          return RtuWriteRegister(comms, static_cast<std::uint8_t>(unit), function,
-                                                  reg, value, SerialTimeout);
-                      return TcpWriteRegister(tcp, unit, function, reg, value, NetworkTimeout);
-                  }),
-                  serial);
+    return exchange(serial, [&] {
+        if (serial)
+            return RtuWriteRegister(comms, static_cast<std::uint8_t>(unit), function, reg, value,
+                                    SerialTimeout);
+        return TcpWriteRegister(tcp, unit, function, reg, value, NetworkTimeout);
+    });
 }
 
 int RegisterAccess::WriteRegisters(int unit, std::uint8_t function, std::uint16_t start,
@@ -92,12 +120,10 @@ int RegisterAccess::WriteRegisters(int unit, std::uint8_t function, std::uint16_
 {
     if (!ValidUnit(unit)) return record(ResultCode::Failure, false);
     const bool serial = serialConnection;
-    return record(exchange([&] {
-                      if (serial)
-                          return RtuWriteRegisters(comms, static_cast<std::uint8_t>(unit), function,
-                                                   start, count, values, SerialTimeout);
-                      return TcpWriteRegisters(tcp, unit, function, start, count, values,
-                                               NetworkTimeout);
-                  }),
-                  serial);
+    return exchange(serial, [&] {
+        if (serial)
+            return RtuWriteRegisters(comms, static_cast<std::uint8_t>(unit), function, start, count,
+                                     values, SerialTimeout);
+        return TcpWriteRegisters(tcp, unit, function, start, count, values, NetworkTimeout);
+    });
 }

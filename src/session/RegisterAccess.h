@@ -1,6 +1,9 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include <QPointer>
@@ -8,6 +11,20 @@
 class QObject;
 class TVexlComms;
 class TcpClient;
+struct FrameCapture;
+
+// One exchange as an observer of RegisterAccess sees it: the frames as they went out
+// and came back (reply empty when nothing of one was kept), the master's result code
+// and the time from the call to its end. Valid only during the observer's call.
+struct ExchangeRecord {
+    bool serial = false;
+    std::span<const std::uint8_t> request;
+    std::span<const std::uint8_t> reply;
+    int result = 0;
+    int exceptionCode = 0;
+    std::chrono::microseconds roundTrip{0};
+};
+using ExchangeObserver = std::function<void(const ExchangeRecord&)>;
 
 // The three register operations every page, the status poll and the
 // identification use. They follow whichever link is current at the moment of
@@ -20,6 +37,11 @@ public:
     // Holds references to the main window's own fields, so that a new serial
     // component or a change of link is seen by the next call.
     RegisterAccess(const bool& serialConnection, TVexlComms* const& comms, TcpClient& tcp);
+    ~RegisterAccess();
+
+    // Called after every exchange that reached a master; empty stops it. Without an
+    // observer nothing is copied or timed. It runs while Busy(): it may not exchange.
+    void SetObserver(ExchangeObserver observer);
 
     int ReadRegisters(int unit, std::uint8_t function, std::uint16_t start, std::uint16_t count,
                       std::uint16_t* values);
@@ -42,7 +64,8 @@ public:
 
 private:
     int record(int result, bool serial);
-    template <typename Op> int exchange(Op op);
+    template <typename Op> int exchange(bool serial, Op op);
+    template <typename Op> int observed(bool serial, Op op);
 
     const bool& serialConnection;
     TVexlComms* const& comms;
@@ -50,5 +73,7 @@ private:
     int lastResult_ = 0;
     int lastException_ = 0;
     int depth_ = 0;
+    ExchangeObserver observer_;
+    std::unique_ptr<FrameCapture> capture_;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting_;
 };

@@ -59,8 +59,13 @@ SerialOpening OpenUnitSerialPort(TVexlComms& port)
 bool OpenUnitNetworkLink(TcpClient& tcp, const QString& address,
                          const std::function<void()>& whileWaiting)
 {
-    if (tcp.open(address, QString::number(UnitTcpPort), ConnectTimeoutMs, whileWaiting))
-        return true;
+    return OpenUnitNetworkLink(tcp, address, UnitTcpPort, whileWaiting);
+}
+
+bool OpenUnitNetworkLink(TcpClient& tcp, const QString& address, int port,
+                         const std::function<void()>& whileWaiting)
+{
+    if (tcp.open(address, QString::number(port), ConnectTimeoutMs, whileWaiting)) return true;
     tcp.close(); // nothing of a failed attempt is kept for the next one
     return false;
 }

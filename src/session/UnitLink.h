@@ -35,4 +35,7 @@ SerialOpening OpenUnitSerialPort(TVexlComms& port);
 // about every TcpClient::WaitSliceMs. A failed attempt leaves tcp closed.
 bool OpenUnitNetworkLink(TcpClient& tcp, const QString& address,
                          const std::function<void()>& whileWaiting = {});
+// The same at another port than the unit's own (a gateway forwarding to it).
+bool OpenUnitNetworkLink(TcpClient& tcp, const QString& address, int port,
+                         const std::function<void()>& whileWaiting = {});
 QString NotRespondingMessage(const QString& address);

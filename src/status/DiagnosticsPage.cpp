@@ -2,6 +2,7 @@
 
 #include "status/ActivityIndicator.h"
 #include "status/CoverPanel.h"
+#include "unit/StatusBlock.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -115,13 +116,9 @@ QWidget* DiagnosticsPage::buildProcessActivity()
     ActivityTab->setObjectName(QStringLiteral("Activity_Tab"));
     auto* page = new QVBoxLayout(ActivityTab);
 
-    const char* g50Captions[] = {"Start Process", "Found G50", "Poll Sequence Started",
-                                 "Poll Sequence Completed", "Network Cable Connected"};
-    const char* bacnetCaptions[] = {"Sent I-Am Msg At Startup", "Foreign Device Reg. Enabled",
-                                    "Sent Registration Msg", "Got Registration Reply",
-                                    "Received Who-Is Request"};
-    G50Lamps[4] = new ActivityIndicator(QStringLiteral("G50Bit4"),
-                                        QString::fromLatin1(g50Captions[4]), ActivityTab);
+    const auto& g50Captions = StatusBlock::G50ActivityCaptions;
+    const auto& bacnetCaptions = StatusBlock::BacnetActivityCaptions;
+    G50Lamps[4] = new ActivityIndicator(QStringLiteral("G50Bit4"), g50Captions[4], ActivityTab);
     page->addWidget(G50Lamps[4]);
 
     auto* g50 = new QGroupBox(QStringLiteral(" G50 "), ActivityTab);
@@ -129,7 +126,7 @@ QWidget* DiagnosticsPage::buildProcessActivity()
     auto* g50Layout = new QGridLayout(g50);
     for (int i = 0; i < 4; ++i) {
         G50Lamps[static_cast<std::size_t>(i)] = new ActivityIndicator(
-            QStringLiteral("G50Bit%1").arg(i), QString::fromLatin1(g50Captions[i]), g50);
+            QStringLiteral("G50Bit%1").arg(i), g50Captions[static_cast<std::size_t>(i)], g50);
         g50Layout->addWidget(G50Lamps[static_cast<std::size_t>(i)], i, 0);
     }
     PollStateBar = smoothBar(g50, QStringLiteral("G50_Poll_State_ProgBar"), 2, 10, 2);
@@ -144,8 +141,9 @@ QWidget* DiagnosticsPage::buildProcessActivity()
     bacnet->setObjectName(QStringLiteral("BACnetActivity_Grp"));
     auto* bacnetLayout = new QGridLayout(bacnet);
     for (int i = 0; i < 5; ++i) {
-        BacnetLamps[static_cast<std::size_t>(i)] = new ActivityIndicator(
-            QStringLiteral("BACnetBit%1").arg(i), QString::fromLatin1(bacnetCaptions[i]), bacnet);
+        BacnetLamps[static_cast<std::size_t>(i)] =
+            new ActivityIndicator(QStringLiteral("BACnetBit%1").arg(i),
+                                  bacnetCaptions[static_cast<std::size_t>(i)], bacnet);
         bacnetLayout->addWidget(BacnetLamps[static_cast<std::size_t>(i)], i % 3, i / 3);
     }
     page->addWidget(bacnet);

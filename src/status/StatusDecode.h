@@ -1,36 +1,48 @@
 #pragma once
+#include "unit/StatusBlock.h"
+
 #include <QColor>
 #include <QString>
 #include <QVector>
 #include <cstdint>
 
-// What the status block means, worked out without widgets so that the display,
-// the tests and the command-line tool agree on it.
+// The status block as the display draws it: the texts and numbers of
+// unit/StatusBlock.h with the window's colours and the Tx strip's pixel layout.
 namespace StatusDecode
 {
 
-constexpr int BlockSize = 40;
-constexpr int RegMnet = 0;
-constexpr int RegG50Link = 3;
-constexpr int RegG50Activity = 14;
-constexpr int RegBacnetActivity = 15;
-constexpr int RegPacketsPending = 18;
-constexpr int RegRingFirst = 19;
-constexpr int RegRingSecond = 20;
-constexpr int RegNicRevision = 21;
-constexpr int RegTxBufferCount = 22;
-constexpr int RegTxBufferFirst = 23;
-constexpr int RegPollState = 38;
-constexpr int RegBitSwitches = 39;
-// Registers 23 to 37 hold buffer states; 38 and 39 carry other values.
-constexpr int TxBufferStatesHeld = RegPollState - RegTxBufferFirst;
-constexpr int ReceiveRingSize = 4352; // 0x1100 bytes
+using StatusBlock::BlockSize;
+using StatusBlock::DescribeTxBuffers;
+using StatusBlock::LinkTexts;
+using StatusBlock::MaskBacnetActivity;
+using StatusBlock::PollGroup;
+using StatusBlock::PollState;
+using StatusBlock::ReceiveBufferUsage;
+using StatusBlock::ReceiveRingSize;
+using StatusBlock::RegBacnetActivity;
+using StatusBlock::RegBitSwitches;
+using StatusBlock::RegG50Activity;
+using StatusBlock::RegG50Link;
+using StatusBlock::RegistrationEnabled;
+using StatusBlock::RegMnet;
+using StatusBlock::RegNicRevision;
+using StatusBlock::RegPacketsPending;
+using StatusBlock::RegPollState;
+using StatusBlock::RegRingFirst;
+using StatusBlock::RegRingSecond;
+using StatusBlock::RegTxBufferCount;
+using StatusBlock::RegTxBufferFirst;
+using StatusBlock::Tone;
+using StatusBlock::TxBufferBusy;
+using StatusBlock::TxBufferStatesHeld;
 
 const QColor Green(0, 128, 0);
 const QColor Navy(0, 0, 128);
 const QColor Maroon(128, 0, 0);
 const QColor Red(255, 0, 0);
 const QColor White(255, 255, 255);
+
+QColor ToneColour(Tone tone);
 
 struct Label {
     QString text;
@@ -43,13 +55,6 @@ struct LinkState {
     Label mnet;
 };
 LinkState Link(std::uint16_t g50Register, std::uint16_t mnetRegister);
-
-// Bits 2 and 3 only mean something while registration (bit 1) is on.
-std::uint16_t MaskBacnetActivity(std::uint16_t word);
-bool RegistrationEnabled(std::uint16_t bacnetWord);
-
-// Percentage of the unit's receive ring in use, from its two ring positions.
-int ReceiveBufferUsage(int first, int second);
 
 struct TxStrip {
     int cellWidth = 0;
@@ -69,14 +74,5 @@ struct SwitchState {
 };
 SwitchState Switch1(std::uint16_t bitSwitches);
 SwitchState Switch2(std::uint16_t bitSwitches);
-
-inline int PollState(std::uint16_t reg)
-{
-    return reg >> 8;
-}
-inline int PollGroup(std::uint16_t reg)
-{
-    return reg & 0xFF;
-}
 
 } // namespace StatusDecode

@@ -1,4 +1,5 @@
 #pragma once
+#include "unit/StatusBlock.h"
 
 class AppContext;
 class StatusDisplay;
@@ -8,7 +9,7 @@ class StatusDisplay;
 class StatusPoll
 {
 public:
-    static constexpr int FailuresBeforeLoss = 3; // the fourth in a row ends the link
+    static constexpr int FailuresBeforeLoss = StatusBlock::FailuresBeforeLoss;
 
     StatusPoll(AppContext& context, StatusDisplay& display);
     void PollStatus();

@@ -39,14 +39,7 @@ std::optional<int> AnswerInfoRequest(const QStringList& arguments, QTextStream& 
         return 0;
     }
     if (first == QStringLiteral("--version")) {
-        const VersionResource resource = ProgramVersionResource();
-        out << "vm_krx_cfg " << ProgramReleaseVersion();
-        if (!resource.fileVersion.isEmpty())
-            out << " (file version " << resource.fileVersion << ')';
-        if (resource.fileFlags & resource.fileFlagsMask & VersionResource::PreRelease)
-            out << ", pre-release";
-        out << '\n';
-        if (!resource.legalCopyright.isEmpty()) out << resource.legalCopyright << '\n';
+        out << VersionText(QStringLiteral("vm_krx_cfg"));
         out.flush();
         return 0;
     }

@@ -107,6 +107,8 @@ private slots:
     void cleanup();
     void bothLinks_data();
     void bothLinks();
+    void observerSeesTheFrames_data();
+    void observerSeesTheFrames();
     void followsTheCurrentLink();
     void hangUpOfTheUnitsLine();
 
@@ -216,6 +218,87 @@ void TestRegisterAccess::bothLinks()
     } else if (inArea) {
         QCOMPARE(sim->registers(c.unit, c.start, count), before);
     }
+}
+
+void TestRegisterAccess::observerSeesTheFrames_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < Cases().size(); ++i) {
+        const QByteArray name = Cases()[i].name;
+        if (name != "identification" && name != "IP settings" && name != "exception reply" &&
+            name != "garbled reply" && name != "no reply")
+            continue;
+        QTest::addRow("serial: %s", name.constData()) << true << i;
+        QTest::addRow("network: %s", name.constData()) << false << i;
+    }
+}
+
+// An observer sees each exchange once: the request as the unit received it, the reply
+// as the unit sent it (as far as the master took it in), the result and its code.
+void TestRegisterAccess::observerSeesTheFrames()
+{
+    QFETCH(bool, serial);
+    QFETCH(int, index);
+    const Case& c = Cases()[index];
+    serialConnection = serial;
+    RegisterAccess access(serialConnection, comms, tcp);
+    struct Seen {
+        bool serial;
+        QByteArray request, reply;
+        int result, exceptionCode;
+        qint64 roundTripUs;
+    };
+    QList<Seen> seen;
+    access.SetObserver([&](const ExchangeRecord& r) {
+        const auto bytes = [](std::span<const std::uint8_t> b) {
+            return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+        };
+        seen.append({r.serial, bytes(r.request), bytes(r.reply), r.result, r.exceptionCode,
+                     qint64(r.roundTrip.count())});
+        QVERIFY(access.Busy()); // an observer may not start an exchange of its own
+    });
+    if (const auto fault = serial ? c.serialFault : c.networkFault) {
+        FaultRule rule;
+        rule.kind = *fault;
+        sim->setFault(rule);
+    }
+    sim->clearTraffic();
+
+    Registers values(c.values.size(), Sentinel);
+    const auto count = static_cast<std::uint16_t>(c.values.size());
+    const int result =
+        c.op == Op::Read ? access.ReadRegisters(c.unit, c.function, c.start, count, values.data())
+        : c.op == Op::WriteOne
+            ? access.WriteRegister(c.unit, c.function, c.start, c.values[0])
+            : access.WriteRegisters(c.unit, c.function, c.start, count, c.values.constData());
+    QCOMPARE(result, c.result);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].serial, serial);
+    QCOMPARE(seen[0].result, result);
+    QCOMPARE(seen[0].exceptionCode, access.LastExceptionCode());
+    QVERIFY(seen[0].roundTripUs > 0);
+
+    QByteArray received, sent;
+    for (const krxsim::TrafficEntry& e : sim->traffic()) {
+        if (e.direction == krxsim::TrafficEntry::Direction::Rx) received = e.bytes;
+        if (e.direction == krxsim::TrafficEntry::Direction::Tx) sent = e.bytes;
+    }
+    QCOMPARE(seen[0].request.toHex(' '), received.toHex(' '));
+    if (result == ResultCode::NoReply)
+        QVERIFY(seen[0].reply.isEmpty());
+    else if (result == ResultCode::Failure) // judged on what came, which is all it took in
+        QVERIFY2(!seen[0].reply.isEmpty() && sent.startsWith(seen[0].reply),
+                 seen[0].reply.toHex(' ').constData());
+    else
+        QCOMPARE(seen[0].reply.toHex(' '), sent.toHex(' '));
+
+    // Without an observer nothing is kept for anyone.
+    access.SetObserver({});
+    sim->clearFaults();
+    std::uint16_t id[2];
+    QCOMPARE(access.ReadRegisters(UnitSystem, FnRead, 20, 2, id), ResultCode::Reply);
+    QCOMPARE(seen.size(), 1);
 }
 
 void TestRegisterAccess::followsTheCurrentLink()

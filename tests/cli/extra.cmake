@@ -1,0 +1,6 @@
+# The command-line tests start krx-cfg (and vm_krx_cfg, for its version) as programs.
+if(TARGET cli_krxcfg)
+  add_dependencies(cli_krxcfg krx-cfg vm_krx_cfg)
+  target_compile_definitions(cli_krxcfg PRIVATE KRX_CFG="$<TARGET_FILE:krx-cfg>"
+                                                VM_KRX_CFG="$<TARGET_FILE:vm_krx_cfg>")
+endif()

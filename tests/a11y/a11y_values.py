@@ -47,7 +47,7 @@ def skip(reason):
 
 
 def on_private_bus():
-    """Re-runs this script under its own session bus, so no desktop's bus is touched."""
+    """Re-runs the running script under its own session bus, so no desktop's bus is touched."""
     if os.environ.get("KRX_A11Y_PRIVATE_BUS") == "1":
         return
     missing = [t for t in ("dbus-run-session", "Xvfb") if not shutil.which(t)]
@@ -55,7 +55,7 @@ def on_private_bus():
         skip("the accessibility bus cannot start here: missing " + ", ".join(missing))
     os.environ["KRX_A11Y_PRIVATE_BUS"] = "1"
     os.execvp("dbus-run-session",
-              ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
+              ["dbus-run-session", "--", sys.executable, os.path.abspath(sys.argv[0])] + sys.argv[1:])
 
 
 def accessibility_bus_address():

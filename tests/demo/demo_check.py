@@ -20,23 +20,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "a11y"))
-from a11y_values import (APP_NAME, Window, accessibility_bus_address, skip,  # noqa: E402
-                         start_xvfb, wait_for)
+from a11y_values import (APP_NAME, Window, accessibility_bus_address,  # noqa: E402
+                         on_private_bus, skip, start_xvfb, wait_for)
 
 SETTINGS = "VM_KRX_Cfg.Ini"
 SIM_NIC_REVISION = "2"  # what the simulated unit's status block reports
-
-
-def on_private_bus():
-    """Re-runs this script under its own session bus, so no desktop's bus is touched."""
-    if os.environ.get("KRX_A11Y_PRIVATE_BUS") == "1":
-        return
-    missing = [t for t in ("dbus-run-session", "Xvfb") if not shutil.which(t)]
-    if missing:
-        skip("the accessibility bus cannot start here: missing " + ", ".join(missing))
-    os.environ["KRX_A11Y_PRIVATE_BUS"] = "1"
-    os.execvp("dbus-run-session",
-              ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
 
 
 class Proc:

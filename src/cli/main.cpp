@@ -21,6 +21,7 @@ void AddAllCommands(CLI::App& app, CommandTable& table)
     AddRestartCommand(app, table);
     AddGetCommand(app, table);
     AddSetCommand(app, table);
+    AddNamesCommand(app, table);
 }
 
 int run(const CommandRun& command, const LinkOptions& linkOptions, bool json, bool trace)

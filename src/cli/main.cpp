@@ -22,6 +22,7 @@ void AddAllCommands(CLI::App& app, CommandTable& table)
     AddGetCommand(app, table);
     AddSetCommand(app, table);
     AddNamesCommand(app, table);
+    AddBackupCommands(app, table);
 }
 
 int run(const CommandRun& command, const LinkOptions& linkOptions, bool json, bool trace)

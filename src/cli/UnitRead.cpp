@@ -6,6 +6,7 @@
 #include "session/BacnetExchange.h"
 #include "session/G50Exchange.h"
 #include "session/NetworkExchange.h"
+#include "unit/ExchangeFailure.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -26,7 +27,8 @@ const QString& NamesRetrieveError()
 int Failed(const QString& message, const ExchangeOutcome& outcome)
 {
     EndProgress();
-    return Fail(Exit::UnitFailure, message + QLatin1Char('\r') + outcome.reason());
+    return Fail(Exit::UnitFailure,
+                ExchangeFailure::WithReason(message, outcome.result, outcome.exceptionCode));
 }
 
 NamesExchange::NamesProgress Progress(const QString& busy)

@@ -3,7 +3,6 @@
 #include "cli/Commands.h"
 #include "cli/Exit.h"
 #include "cli/UnitRead.h"
-#include "cli/UnitRead.h"
 #include "cli/UnitSession.h"
 #include "session/NetworkExchange.h"
 

@@ -80,7 +80,8 @@ int setNetwork(CommandContext& c, const NetworkOptions& o)
     if (!putAddress(o.ip, &texts[0])) return notAnAddress("--ip", o.ip);
     if (!putAddress(o.gateway, &texts[4])) return notAnAddress("--gateway", o.gateway);
     if (!putAddress(o.mask, &texts[8])) return notAnAddress("--mask", o.mask);
-    const bool allow = o.allow ? *o.allow == "yes" : now.network.allowConfig;
+    // Without the lock the window's hidden box is never ticked: send what it sends.
+    const bool allow = o.allow ? *o.allow == "yes" : hasLock && now.network.allowConfig;
     const auto parsed = NetworkSettings::FromFields(texts, allow);
     if (const auto* bad = std::get_if<FieldError>(&parsed)) {
         static const char* const labels[] = {"IP Address", "Gateway Address", "Subnet Mask"};

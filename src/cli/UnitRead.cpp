@@ -58,7 +58,7 @@ int Read(CommandContext& c, const Parts& parts, UnitBackup& backup)
         if (!r.outcome.ok())
             return Failed(QStringLiteral("Error Retrieving Network Settings."), r.outcome);
         backup.network = r.settings;
-        if (!id.hasNetworkLock()) backup.network.allowConfig = false;
+        if (!id.hasNetworkLock()) backup.network.allowConfig = true;
         backup.identity = r.identity;
     }
     if (parts.g50) {

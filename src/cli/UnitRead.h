@@ -20,8 +20,9 @@ constexpr Parts All{true, true, true, true};
 
 // Reads the chosen pages into backup (identity too, with the network page), in the
 // window's page order. Exit::Success, or Exit::UnitFailure with the page's message
-// printed. Without the lock (firmware 133 or lower) allowConfig reads false: the
-// window's hidden box is never ticked, and so is what its Send writes.
+// printed. Without the lock (firmware 133 or lower) allowConfig reads true, whatever
+// the register holds: nothing can lock such a unit, and a restore of its backup into a
+// newer unit then leaves network configuration open, as the old one had it.
 int Read(CommandContext& c, const Parts& parts, UnitBackup& backup);
 
 // The busy window's percentage on standard error, only when it is a terminal.

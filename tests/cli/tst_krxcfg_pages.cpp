@@ -139,51 +139,72 @@ private slots:
     void setChecksThePageFirst_data()
     {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("firmware");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("unit");
         QTest::addColumn<int>("reg");
         QTest::addColumn<int>("value"); // the register afterwards
         QTest::newRow("reserved device id")
-            << QStringList{"set", "bacnet", "--device-id", "4194303"} << 2
+            << QStringList{"set", "bacnet", "--device-id", "4194303"} << 140 << 2
             << "Device ID: Unable To Send New BACnet Configuration Due To Invalid Device ID." << 22
             << 2 << 1234;
-        QTest::newRow("device id") << QStringList{"set", "bacnet", "--device-id", "4194302"} << 0
-                                   << "" << 22 << 2 << (4194302 & 0xffff);
+        QTest::newRow("device id") << QStringList{"set", "bacnet", "--device-id", "4194302"} << 140
+                                   << 0 << "" << 22 << 2 << (4194302 & 0xffff);
         QTest::newRow("foreign at bbmd 0.0.0.0")
-            << QStringList{"set", "bacnet", "--foreign", "on", "--bbmd", "0.0.0.0"} << 2
+            << QStringList{"set", "bacnet", "--foreign", "on", "--bbmd", "0.0.0.0"} << 140 << 2
             << "BBMD address is 0.0.0.0" << 21 << 5 << 0;
         QTest::newRow("octet out of range")
-            << QStringList{"set", "g50", "--ip", "10.0.0.256"} << 2
+            << QStringList{"set", "g50", "--ip", "10.0.0.256"} << 140 << 2
             << "IP Address octet 4: Unable To Send New G50 Settings Due To Invalid Data." << 20
             << 19 << 192;
         QTest::newRow("mask not contiguous")
-            << QStringList{"set", "network", "--mask", "255.0.255.0"} << 2 << "not contiguous" << 20
-            << 16 << 255;
+            << QStringList{"set", "network", "--mask", "255.0.255.0"} << 140 << 2
+            << "not contiguous" << 20 << 16 << 255;
         QTest::newRow("mask forced")
-            << QStringList{"set", "network", "--mask", "255.0.255.0", "--force"} << 0 << "" << 20
-            << 16 << 0;
+            << QStringList{"set", "network", "--mask", "255.0.255.0", "--force"} << 140 << 0 << ""
+            << 20 << 16 << 0;
         QTest::newRow("lock over the network")
-            << QStringList{"set", "network", "--allow-network-config", "no"} << 2
+            << QStringList{"set", "network", "--allow-network-config", "no"} << 140 << 2
             << "only be re-enabled over a serial connection" << 19 << 32
             << int(NetworkSettings{{}, true}.lockValue());
         QTest::newRow("lock forced")
-            << QStringList{"set", "network", "--allow-network-config", "no", "--force"} << 0 << ""
+            << QStringList{"set", "network", "--allow-network-config", "no", "--force"} << 140 << 0
+            << "" << 19 << 32 << int(NetworkSettings{}.lockValue());
+        // Firmware without the UDP port or the lock: the window's disabled or hidden field.
+        QTest::newRow("no udp port") << QStringList{"set", "bacnet", "--udp-port", "47809"} << 138
+                                     << 2 << "no UDP port setting" << 21 << 11 << 47808;
+        QTest::newRow("no lock box")
+            << QStringList{"set", "network", "--allow-network-config", "yes"} << 133 << 2
+            << "no \"Allow Config Via Network\" setting" << 19 << 32
+            << int(NetworkSettings{{}, true}.lockValue());
+        QTest::newRow("no lock box, sent as the window sends it")
+            << QStringList{"set", "network", "--ip", "192.168.1.101"} << 133 << 0 << "" << 19 << 32
+            << int(NetworkSettings{}.lockValue());
+        QTest::newRow("no lock box reads allowed")
+            << QStringList{"get", "network"} << 133 << 0 << "Allow Config Via Network:      yes"
             << 19 << 32 << int(NetworkSettings{}.lockValue());
     }
+
     void setChecksThePageFirst()
     {
         QFETCH(QStringList, args);
+        QFETCH(int, firmware);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
         QFETCH(int, unit);
         QFETCH(int, reg);
         QFETCH(int, value);
-        SimHarness sim;
+        krxsim::UnitOptions options;
+        options.firmware = quint16(firmware);
+        SimHarness sim(options);
         if (!sim.startTcp(First)) QSKIP(qPrintable(sim.error()));
+        // Without the lock the register may hold anything, the locked value too.
+        if (args.first() == QLatin1String("get"))
+            sim.unit().setRegisters(19, 32, {quint16(NetworkSettings{}.lockValue())});
         const Run r = runCfg(QStringList{"--ip", First} + args);
         QVERIFY2(r.exitCode == exitCode, describe(r));
-        QVERIFY2(r.err.contains(message), describe(r));
+        QVERIFY2((r.err + r.out).contains(message), describe(r));
         if (exitCode != 0) QCOMPARE(writes(sim), 0);
         QCOMPARE(int(sim.unit().registers(unit, reg, 1).at(0)), value);
     }

@@ -11,3 +11,7 @@ class App;
 void AddIdentifyCommand(CLI::App& app, CommandTable& table); // IdentifyCommand.cpp
 void AddStatusCommand(CLI::App& app, CommandTable& table);   // StatusCommand.cpp
 void AddRestartCommand(CLI::App& app, CommandTable& table);  // RestartCommand.cpp
+void AddGetCommand(CLI::App& app, CommandTable& table);      // GetCommand.cpp
+void AddSetCommand(CLI::App& app, CommandTable& table);      // SetCommand.cpp
+void AddNamesCommand(CLI::App& app, CommandTable& table);    // NamesCommand.cpp
+void AddBackupCommands(CLI::App& app, CommandTable& table);  // BackupCommand.cpp

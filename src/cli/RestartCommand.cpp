@@ -2,10 +2,9 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
 #include "cli/Exit.h"
+#include "cli/UnitRead.h"
 #include "cli/UnitSession.h"
-#include "link/ResultCode.h"
-#include "unit/ExchangeFailure.h"
-#include "unit/RegisterMap.h"
+#include "session/NetworkExchange.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,13 +12,9 @@ namespace
 {
 int restart(CommandContext& c)
 {
-    using namespace RegisterMap;
-    RegisterAccess& registers = c.unit.registers();
-    const int result = registers.WriteRegister(UnitSystem, FnWriteOne, RegCommand, RestartCommand);
-    if (result != ResultCode::Reply)
-        return Fail(Exit::UnitFailure, ExchangeFailure::WithReason(
-                                           QStringLiteral("Error Transmitting Restart Command."),
-                                           result, registers.LastExceptionCode()));
+    const ExchangeOutcome out = NetworkExchange::Restart(c.unit.registers());
+    if (!out.ok())
+        return UnitRead::Failed(QStringLiteral("Error Transmitting Restart Command."), out);
     if (c.json)
         PrintJson({{QStringLiteral("restarted"), true}});
     else

@@ -19,6 +19,10 @@ void AddAllCommands(CLI::App& app, CommandTable& table)
     AddIdentifyCommand(app, table);
     AddStatusCommand(app, table);
     AddRestartCommand(app, table);
+    AddGetCommand(app, table);
+    AddSetCommand(app, table);
+    AddNamesCommand(app, table);
+    AddBackupCommands(app, table);
 }
 
 int run(const CommandRun& command, const LinkOptions& linkOptions, bool json, bool trace)

@@ -1,6 +1,8 @@
 # The command-line tests start krx-cfg (and vm_krx_cfg, for its version) as programs.
-if(TARGET cli_krxcfg)
-  add_dependencies(cli_krxcfg krx-cfg vm_krx_cfg)
-  target_compile_definitions(cli_krxcfg PRIVATE KRX_CFG="$<TARGET_FILE:krx-cfg>"
-                                                VM_KRX_CFG="$<TARGET_FILE:vm_krx_cfg>")
-endif()
+foreach(test cli_krxcfg cli_krxcfg_pages)
+  if(TARGET ${test})
+    add_dependencies(${test} krx-cfg vm_krx_cfg)
+    target_compile_definitions(${test} PRIVATE KRX_CFG="$<TARGET_FILE:krx-cfg>"
+                                               VM_KRX_CFG="$<TARGET_FILE:vm_krx_cfg>")
+  endif()
+endforeach()

@@ -49,7 +49,7 @@ struct Figures {
 
 // Each run starts right after an exchange, so that its first request keeps the line's
 // silence inside the measured time, as every later one does.
-Figures Measure(int runs, RegisterAccess& link, const std::function<int()>& transfer)
+Figures Measure(int runs, RegisterAccess& link, const std::function<bool()>& transfer)
 {
     Figures f;
     for (int i = 0; i < runs; ++i) {
@@ -58,9 +58,9 @@ Figures Measure(int runs, RegisterAccess& link, const std::function<int()>& tran
                            RegisterMap::Identity.start, 1, &code);
         QElapsedTimer clock;
         clock.start();
-        const int done = transfer();
+        const bool done = transfer();
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        if (done == ObjectNames::Count)
+        if (done)
             f.ms.push_back(ms);
         else
             ++f.incomplete;

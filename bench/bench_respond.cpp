@@ -175,8 +175,7 @@ void NamesGetAgainstReads(TMainForm& w, int runs)
         WaitFor([&] { return busyPaints.count > before; }, 2000);
         QElapsedTimer clock;
         clock.start();
-        const int n = names.ReadNames();
-        if (n == ObjectNames::Count) page.push_back(MsSince(clock));
+        if (names.ReadNames()) page.push_back(MsSince(clock));
         w.HideBusy();
         QCoreApplication::processEvents();
 

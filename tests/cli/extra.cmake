@@ -4,3 +4,7 @@ if(TARGET cli_krxcfg)
   target_compile_definitions(cli_krxcfg PRIVATE KRX_CFG="$<TARGET_FILE:krx-cfg>"
                                                 VM_KRX_CFG="$<TARGET_FILE:vm_krx_cfg>")
 endif()
+if(TARGET cli_inventory)
+  add_dependencies(cli_inventory krx-cfg)
+  target_compile_definitions(cli_inventory PRIVATE KRX_CFG="$<TARGET_FILE:krx-cfg>")
+endif()

@@ -242,10 +242,11 @@ void inventoryFigures(bool backup, int count, const QTemporaryDir& dir)
     qint64 requests = 0;
     for (const auto& sim : units)
         requests += exchangesOf(*sim).requests.size();
-    std::printf("(c) inventory %s of %d units (20 ms a reply, %lld requests in all): --jobs 1 "
-                "%.0f ms, --jobs 8 %.0f ms; speed-up %.2f, goal >= 6\n",
-                backup ? "backup" : "identify", count, static_cast<long long>(requests), ms[0],
-                ms[1], ms[0] / ms[1]);
+    std::printf(
+        "(c) inventory %s of %d units (20 ms a reply, %lld requests in both runs): --jobs 1 "
+        "%.0f ms, --jobs 8 %.0f ms; speed-up %.2f, goal >= 6\n",
+        backup ? "backup" : "identify", count, static_cast<long long>(requests), ms[0], ms[1],
+        ms[0] / ms[1]);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
 #include "cli/Exit.h"
+#include "cli/Inventory.h"
 #include "cli/LinkOptions.h"
 #include "cli/Trace.h"
 #include "cli/UnitSession.h"
@@ -45,12 +46,15 @@ int main(int argc, char* argv[])
     // The serial component waits for its replies in an event loop.
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("krx-cfg"));
+    if (InventoryRequested(argc, argv)) return RunInventory(argc, argv);
 
     CLI::App app{"Configure and watch a KRX-50 unit from the command line.\n"
                  "Every command identifies the unit first. Exit status: 0 success; 1 the unit "
                  "did not answer, answered with an exception or is not a KRX-50; 2 bad usage "
                  "or invalid data.",
                  "krx-cfg"};
+    app.footer("Many units: krx-cfg --inventory UNITS.csv [--jobs N] backup DIR | restore DIR "
+               "[--include-network] | identify (see krx-cfg --inventory x --help).");
     app.set_version_flag("--version",
                          VersionText(QStringLiteral("krx-cfg")).trimmed().toStdString());
     LinkOptions linkOptions;

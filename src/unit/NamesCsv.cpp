@@ -10,54 +10,6 @@ namespace
 {
 using Record = QStringList;
 
-// RFC 4180 records; a quote inside an unquoted field is kept as a character.
-std::variant<QList<Record>, CsvError> splitRecords(const QString& text)
-{
-    QList<Record> records;
-    Record record;
-    QString field;
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    auto endRecord = [&] {
-        record << field;
-        records << record;
-        record.clear();
-        field.clear();
-    };
-    while (i < size) {
-        if (field.isEmpty() && text[i] == u'"') {
-            const int row = int(records.size()) + 1;
-            for (++i;; ++i) {
-                if (i >= size) return CsvError{row, QStringLiteral("a quoted field is not closed")};
-                if (text[i] != u'"') {
-                    field += text[i];
-                } else if (i + 1 < size && text[i + 1] == u'"') {
-                    field += u'"';
-                    ++i;
-                } else {
-                    break;
-                }
-            }
-            ++i; // past the closing quote
-            if (i < size && text[i] != u',' && text[i] != u'\r' && text[i] != u'\n')
-                return CsvError{row, QStringLiteral("text follows a closing quote")};
-            if (i == size) break;
-        }
-        const QChar c = text[i++];
-        if (c == u',') {
-            record << field;
-            field.clear();
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i < size && text[i] == u'\n') ++i;
-            endRecord();
-        } else {
-            field += c;
-        }
-    }
-    if (!field.isEmpty() || !record.isEmpty() || (size > 0 && text[size - 1] == u'"')) endRecord();
-    return records;
-}
-
 QString shown(QChar c)
 {
     if (c.unicode() > 0x20 && c.unicode() < 0x7F) return QStringLiteral("\"%1\"").arg(c);
@@ -87,36 +39,21 @@ std::optional<int> addressValue(const QString& text)
     return n;
 }
 
-std::variant<std::pair<qsizetype, qsizetype>, CsvError> findColumns(const Record& header)
-{
-    qsizetype address = -1;
-    qsizetype name = -1;
-    for (qsizetype c = 0; c < header.size(); ++c) {
-        const QString title = header[c].trimmed().toLower();
-        qsizetype* column = title == u"address" ? &address : title == u"name" ? &name : nullptr;
-        if (!column) continue;
-        if (*column >= 0)
-            return CsvError{1, QStringLiteral("the header has the column \"%1\" twice").arg(title)};
-        *column = c;
-    }
-    if (address < 0) return CsvError{1, QStringLiteral("the header has no column \"address\"")};
-    if (name < 0) return CsvError{1, QStringLiteral("the header has no column \"name\"")};
-    return std::pair{address, name};
-}
 } // namespace
 
 std::variant<QList<NameRow>, CsvError> NamesFromCsv(const QByteArray& csv)
 {
-    const QByteArray bom("\xEF\xBB\xBF");
-    const auto split = splitRecords(QString::fromUtf8(csv.startsWith(bom) ? csv.mid(3) : csv));
+    const auto split = CsvRecords(csv);
     if (const auto* e = std::get_if<CsvError>(&split)) return *e;
     const QList<Record>& records = std::get<QList<Record>>(split);
     if (records.isEmpty())
         return CsvError{0, QStringLiteral("the file is empty; it needs a header row with the "
                                           "columns address and name")};
-    const auto columns = findColumns(records[0]);
+    const auto columns =
+        CsvColumns(records[0], {QStringLiteral("address"), QStringLiteral("name")});
     if (const auto* e = std::get_if<CsvError>(&columns)) return *e;
-    const auto [addressColumn, nameColumn] = std::get<0>(columns);
+    const qsizetype addressColumn = std::get<0>(columns)[0];
+    const qsizetype nameColumn = std::get<0>(columns)[1];
 
     QList<NameRow> rows;
     std::array<int, ObjectNames::Count> rowOf{}; // the row that named each address

@@ -1,4 +1,6 @@
 #pragma once
+#include "unit/CsvRecords.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -11,17 +13,6 @@
 struct NameRow {
     int address = 0; // 1..100
     QByteArray name; // the bytes the unit is to hold
-};
-
-// Rows count as a spreadsheet shows them: the header is row 1, and a quoted field
-// that spans lines is still one row. Row 0: the file as a whole.
-struct CsvError {
-    int row = 0;
-    QString message;
-    QString text() const
-    {
-        return row > 0 ? QStringLiteral("Row %1: %2").arg(row).arg(message) : message;
-    }
 };
 
 // Every row checked before any is returned: the address 1..100 and not repeated,

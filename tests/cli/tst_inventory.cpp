@@ -62,7 +62,7 @@ class TestInventory : public QObject
     QTemporaryDir dir;
     std::vector<std::unique_ptr<SimHarness>> units;
     QTcpServer silent; // accepts (in the kernel's queue) and never answers
-    QString skipReason;
+    QString startError;
 
     // Three simulated units and the silent one, all at port 502.
     bool startSite()
@@ -71,12 +71,12 @@ class TestInventory : public QObject
         for (const char* address : {"127.0.0.51", "127.0.0.52", "127.0.0.53"}) {
             units.push_back(std::make_unique<SimHarness>());
             if (!units.back()->startTcp(address)) {
-                skipReason = units.back()->error();
+                startError = units.back()->error();
                 return false;
             }
         }
         if (!silent.isListening() && !silent.listen(QHostAddress("127.0.0.54"), 502)) {
-            skipReason = silent.errorString();
+            startError = silent.errorString();
             return false;
         }
         return true;
@@ -105,7 +105,7 @@ private slots:
 
     void identifyReportsEachUnitAndNamesTheSilentOne()
     {
-        if (!startSite()) QSKIP(qPrintable(skipReason));
+        QVERIFY2(startSite(), qPrintable(startError));
         const Run r = runCfg({"--inventory", writeInventory(siteCsv()), "identify"});
         QVERIFY2(r.exitCode == 1, qPrintable(describe(r)));
         QVERIFY2(r.err.contains("1 of 4 units failed: quiet"), qPrintable(describe(r)));
@@ -132,7 +132,7 @@ private slots:
     void unitsOnOneSerialLineTakeTurns()
     {
         SimHarness sim;
-        if (!sim.startPty(1)) QSKIP(qPrintable(sim.error()));
+        QVERIFY2(sim.startPty(1), qPrintable(sim.error()));
         const Run one = runCfg({"--com", "1", "identify"});
         QVERIFY2(one.exitCode == 0, qPrintable(describe(one)));
         const qsizetype perUnit = sim.requests().size();
@@ -168,7 +168,7 @@ private slots:
         QFETCH(QByteArray, csv);
         QFETCH(QStringList, extra);
         QFETCH(QString, message);
-        if (!startSite()) QSKIP(qPrintable(skipReason));
+        QVERIFY2(startSite(), qPrintable(startError));
         const Run r = runCfg(QStringList{"--inventory", writeInventory(csv)} + extra +
                              QStringList{"identify"});
         QVERIFY2(r.exitCode == 2 && r.err.contains(message), qPrintable(describe(r)));
@@ -176,13 +176,9 @@ private slots:
         QVERIFY(units[0]->requests().isEmpty());
     }
 
-    // Goes live once krx-cfg has its backup command.
     void backupWritesAFileAUnitAndNamesTheSilentOne()
     {
-        const Run help = runCfg({"backup", "--help"});
-        if (help.exitCode != 0 || !help.out.contains("krx-cfg backup"))
-            QSKIP("this krx-cfg has no backup command yet");
-        if (!startSite()) QSKIP(qPrintable(skipReason));
+        QVERIFY2(startSite(), qPrintable(startError));
         const QString out = dir.filePath(QStringLiteral("site/backups"));
         const Run r =
             runCfg({"--inventory", writeInventory(siteCsv()), "--jobs", "2", "backup", out});

@@ -1,6 +1,7 @@
 // krx-cfg --inventory as a separate program against several simulated units over
 // Modbus TCP at port 502 on their own loopback addresses (root, in a network namespace
 // of the test run's own), and two on one pseudo-terminal.
+#include "support/CfgRun.h"
 #include "support/SimHarness.h"
 
 #include <QDir>
@@ -16,36 +17,6 @@
 
 namespace
 {
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runCfg(const QStringList& args, int timeoutMs = 60000)
-{
-    QProcess p;
-    p.start(QStringLiteral(KRX_CFG), args);
-    Run r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("(still running after %1 ms)").arg(timeoutMs);
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-QString describe(const Run& r)
-{
-    return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3")
-        .arg(r.exitCode)
-        .arg(r.out, r.err);
-}
-
 // The summary table's row for a unit: its first word is the unit's name.
 QString summaryRow(const QString& out, const QString& name)
 {
@@ -106,19 +77,19 @@ private slots:
     void identifyReportsEachUnitAndNamesTheSilentOne()
     {
         QVERIFY2(startSite(), qPrintable(startError));
-        const Run r = runCfg({"--inventory", writeInventory(siteCsv()), "identify"});
-        QVERIFY2(r.exitCode == 1, qPrintable(describe(r)));
-        QVERIFY2(r.err.contains("1 of 4 units failed: quiet"), qPrintable(describe(r)));
+        const CfgRun r = RunCfg({"--inventory", writeInventory(siteCsv()), "identify"});
+        QVERIFY2(r.exitCode == 1, Describe(r).constData());
+        QVERIFY2(r.err.contains("1 of 4 units failed: quiet"), Describe(r).constData());
         for (const char* name : {"alpha", "beta", "gamma"}) {
             const QString row = summaryRow(r.out, name);
             QVERIFY2(row.contains(" ok ") && row.contains("Product code: 2516"),
-                     qPrintable(describe(r)));
+                     Describe(r).constData());
             QVERIFY2(r.err.contains(QStringLiteral("%1 (--ip ").arg(name)),
-                     qPrintable(describe(r)));
+                     Describe(r).constData());
         }
         const QString quiet = summaryRow(r.out, "quiet");
         QVERIFY2(quiet.contains("FAILED") && quiet.contains("The unit did not reply."),
-                 qPrintable(describe(r)));
+                 Describe(r).constData());
         // A progress line a unit; nothing of the terminal's count on a pipe.
         QCOMPARE(r.err.count(QStringLiteral("/4] ")), 4);
         QVERIFY(!r.err.contains(" left)"));
@@ -133,13 +104,13 @@ private slots:
     {
         SimHarness sim;
         QVERIFY2(sim.startPty(1), qPrintable(sim.error()));
-        const Run one = runCfg({"--com", "1", "identify"});
-        QVERIFY2(one.exitCode == 0, qPrintable(describe(one)));
+        const CfgRun one = RunCfg({"--com", "1", "identify"});
+        QVERIFY2(one.exitCode == 0, Describe(one).constData());
         const qsizetype perUnit = sim.requests().size();
-        const Run r =
-            runCfg({"--inventory", writeInventory("name,link\nfirst,--com 1\nsecond,--com COM1\n"),
+        const CfgRun r =
+            RunCfg({"--inventory", writeInventory("name,link\nfirst,--com 1\nsecond,--com COM1\n"),
                     "--jobs", "4", "identify"});
-        QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+        QVERIFY2(r.exitCode == 0, Describe(r).constData());
         QCOMPARE(sim.requests().size(), 3 * perUnit);
     }
 
@@ -169,9 +140,9 @@ private slots:
         QFETCH(QStringList, extra);
         QFETCH(QString, message);
         QVERIFY2(startSite(), qPrintable(startError));
-        const Run r = runCfg(QStringList{"--inventory", writeInventory(csv)} + extra +
-                             QStringList{"identify"});
-        QVERIFY2(r.exitCode == 2 && r.err.contains(message), qPrintable(describe(r)));
+        const CfgRun r = RunCfg(QStringList{"--inventory", writeInventory(csv)} + extra +
+                                QStringList{"identify"});
+        QVERIFY2(r.exitCode == 2 && r.err.contains(message), Describe(r).constData());
         // Refused before any unit is asked anything.
         QVERIFY(units[0]->requests().isEmpty());
     }
@@ -180,10 +151,10 @@ private slots:
     {
         QVERIFY2(startSite(), qPrintable(startError));
         const QString out = dir.filePath(QStringLiteral("site/backups"));
-        const Run r =
-            runCfg({"--inventory", writeInventory(siteCsv()), "--jobs", "2", "backup", out});
-        QVERIFY2(r.exitCode == 1, qPrintable(describe(r)));
-        QVERIFY2(r.err.contains("1 of 4 units failed: quiet"), qPrintable(describe(r)));
+        const CfgRun r =
+            RunCfg({"--inventory", writeInventory(siteCsv()), "--jobs", "2", "backup", out});
+        QVERIFY2(r.exitCode == 1, Describe(r).constData());
+        QVERIFY2(r.err.contains("1 of 4 units failed: quiet"), Describe(r).constData());
         for (const char* name : {"alpha", "beta", "gamma"}) {
             QFile f(QDir(out).filePath(QStringLiteral("%1.json").arg(name)));
             QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));

@@ -1,6 +1,7 @@
 // krx-cfg as a separate program against the simulated unit, over Modbus TCP at the
 // unit's port 502 (root, in a network namespace of the test run's own) and over a
 // pseudo-terminal.
+#include "support/CfgRun.h"
 #include "support/SimHarness.h"
 
 #include <QDeadlineTimer>
@@ -21,40 +22,6 @@
 namespace
 {
 const QString Address = QStringLiteral("127.0.0.31");
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    qint64 ms = 0;
-};
-
-Run runCfg(const QStringList& args, int timeoutMs = 30000)
-{
-    QProcess p;
-    QElapsedTimer clock;
-    clock.start();
-    p.start(QStringLiteral(KRX_CFG), args);
-    Run r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("(still running after %1 ms)").arg(timeoutMs);
-        return r;
-    }
-    r.ms = clock.elapsed();
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-QString describe(const Run& r)
-{
-    return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3")
-        .arg(r.exitCode)
-        .arg(r.out, r.err);
-}
 
 // The link arguments that reach the harness's unit: TCP, or COM1 pointed at its pty.
 QStringList linkTo(const QString& kind)
@@ -103,8 +70,8 @@ private slots:
         SimHarness sim(options);
         if (!start(sim, kind)) QSKIP(qPrintable(skipReason));
 
-        const Run text = runCfg(linkTo(kind) + QStringList{"identify"});
-        QVERIFY2(text.exitCode == 0, qPrintable(describe(text)));
+        const CfgRun text = RunCfg(linkTo(kind) + QStringList{"identify"});
+        QVERIFY2(text.exitCode == 0, Describe(text).constData());
         QVERIFY2(text.out.contains(QRegularExpression("Product code: +2516\n")),
                  qPrintable(text.out));
         QVERIFY2(text.out.contains(QRegularExpression("Firmware: +KT2516 v1\\.39\n")),
@@ -114,7 +81,7 @@ private slots:
         QVERIFY2(text.err.isEmpty(), qPrintable(text.err));
 
         // Global options may follow the subcommand too.
-        const Run json = runCfg(QStringList{"identify"} + linkTo(kind) + QStringList{"--json"});
+        const CfgRun json = RunCfg(QStringList{"identify"} + linkTo(kind) + QStringList{"--json"});
         QCOMPARE(json.exitCode, 0);
         QJsonParseError error;
         const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
@@ -134,7 +101,7 @@ private slots:
         options.productCode = 2517;
         SimHarness sim(options);
         if (!start(sim, kind)) QSKIP(qPrintable(skipReason));
-        const Run r = runCfg(linkTo(kind) + QStringList{"restart"});
+        const CfgRun r = RunCfg(linkTo(kind) + QStringList{"restart"});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains("This unit is not a Velmora KRX-50. Terminating Connection..."),
                  qPrintable(r.err));
@@ -202,18 +169,18 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, complaint);
-        const Run r = runCfg(args, 5000);
-        QVERIFY2(r.exitCode == 2, qPrintable(describe(r)));
-        QVERIFY2(r.err.contains(complaint), qPrintable(describe(r)));
+        const CfgRun r = RunCfg(args, 5000);
+        QVERIFY2(r.exitCode == 2, Describe(r).constData());
+        QVERIFY2(r.err.contains(complaint), Describe(r).constData());
         QVERIFY(r.out.isEmpty());
     }
 
     void helpAndVersion()
     {
-        const Run help = runCfg({"status", "--help"}, 5000);
+        const CfgRun help = RunCfg({"status", "--help"}, 5000);
         QCOMPARE(help.exitCode, 0);
         QVERIFY2(help.out.contains("--watch"), qPrintable(help.out));
-        const Run version = runCfg({"--version"}, 5000);
+        const CfgRun version = RunCfg({"--version"}, 5000);
         QCOMPARE(version.exitCode, 0);
         QProcess window;
         window.start(VM_KRX_CFG, {"--version"});
@@ -247,8 +214,8 @@ private slots:
         sim.unit().setRegisters(21, 0, block);
         const int acks = sim.unit().ackCount();
 
-        const Run text = runCfg(linkTo(kind) + QStringList{"status"});
-        QVERIFY2(text.exitCode == 0, qPrintable(describe(text)));
+        const CfgRun text = RunCfg(linkTo(kind) + QStringList{"status"});
+        QVERIFY2(text.exitCode == 0, Describe(text).constData());
         for (const char* expected :
              {"G50 Comms Link: +G50 Comms Link OK\n", "Mnet Comms State: +Mnet Comms OK\n",
               "NIC Revision ID: +9\n", "Received Packets Pending: +7\n",
@@ -261,7 +228,7 @@ private slots:
                      qPrintable(QString(expected) + "\nin\n" + text.out));
         QCOMPARE(sim.unit().ackCount(), acks + 1);
 
-        const Run json = runCfg(linkTo(kind) + QStringList{"--json", "status"});
+        const CfgRun json = RunCfg(linkTo(kind) + QStringList{"--json", "status"});
         QCOMPARE(json.exitCode, 0);
         const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
         QCOMPARE(o.value("g50Link").toString(), QString("G50 Comms Link OK"));
@@ -299,8 +266,8 @@ private slots:
         SimHarness sim;
         if (!start(sim, kind)) QSKIP(qPrintable(skipReason));
         sim.unit().setFault(*krxsim::FaultRule::parse(fault));
-        const Run r = runCfg(linkTo(kind) + QStringList{"status", "--watch", "0.1"}, 20000);
-        QVERIFY2(r.exitCode == 1, qPrintable(describe(r)));
+        const CfgRun r = RunCfg(linkTo(kind) + QStringList{"status", "--watch", "0.1"}, 20000);
+        QVERIFY2(r.exitCode == 1, Describe(r).constData());
         QVERIFY2(r.err.contains(lost), qPrintable(r.err));
         QCOMPARE(r.err.count("Error Retrieving The Unit's Status."), 3);
         QVERIFY(r.out.isEmpty());
@@ -339,8 +306,8 @@ private slots:
         QFETCH(QString, kind);
         SimHarness sim;
         if (!start(sim, kind)) QSKIP(qPrintable(skipReason));
-        const Run r = runCfg(linkTo(kind) + QStringList{"--trace", "restart"});
-        QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+        const CfgRun r = RunCfg(linkTo(kind) + QStringList{"--trace", "restart"});
+        QVERIFY2(r.exitCode == 0, Describe(r).constData());
         QTRY_VERIFY(sim.unit().isRestarting());
 
         // The frames as the unit saw them, each shown once as sent, in order.

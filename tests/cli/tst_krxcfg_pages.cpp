@@ -1,5 +1,6 @@
 // krx-cfg's page commands as a separate program against simulated units: get, set,
 // names import, and backup/restore/diff from one unit into a second.
+#include "support/CfgRun.h"
 #include "support/SimHarness.h"
 #include "unit/NetworkSettings.h"
 #include "unit/ObjectNames.h"
@@ -15,36 +16,6 @@ namespace
 {
 const QString First = QStringLiteral("127.0.0.32");
 const QString Second = QStringLiteral("127.0.0.33");
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runCfg(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KRX_CFG), args);
-    Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-QByteArray describe(const Run& r)
-{
-    return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3")
-        .arg(r.exitCode)
-        .arg(r.out, r.err)
-        .toLocal8Bit();
-}
 
 // The registers a restore writes: network addresses and lock, then the rest.
 QVector<quint16> networkRegisters(krxsim::UnitSim& u)
@@ -114,24 +85,24 @@ private slots:
 
         QTemporaryDir dir;
         const QString file = dir.filePath("unit.json");
-        const Run backup = runCfg({"--ip", First, "backup", file});
-        QVERIFY2(backup.exitCode == 0, describe(backup));
+        const CfgRun backup = RunCfg({"--ip", First, "backup", file});
+        QVERIFY2(backup.exitCode == 0, Describe(backup));
         const QStringList network =
             includeNetwork ? QStringList{"--include-network"} : QStringList{};
-        const Run before = runCfg(link + QStringList{"diff", file} + network);
-        QVERIFY2(before.exitCode == 1, describe(before));
+        const CfgRun before = RunCfg(link + QStringList{"diff", file} + network);
+        QVERIFY2(before.exitCode == 1, Describe(before));
         QVERIFY2(before.out.contains("Unit Names / 007: file \"Caf\\xE9\\x01\\\"\", unit "
                                      "\"Unit007\"\n"),
-                 describe(before));
+                 Describe(before));
         QCOMPARE(before.out.contains("Network / IP Address"), includeNetwork);
 
-        const Run restore = runCfg(link + QStringList{"restore", file} + network);
-        QVERIFY2(restore.exitCode == 0, describe(restore));
+        const CfgRun restore = RunCfg(link + QStringList{"restore", file} + network);
+        QVERIFY2(restore.exitCode == 0, Describe(restore));
         QCOMPARE(otherRegisters(second.unit()), otherRegisters(first.unit()));
         QCOMPARE(networkRegisters(second.unit()),
                  includeNetwork ? networkRegisters(first.unit()) : secondNetwork);
-        const Run after = runCfg(link + QStringList{"diff", file} + network);
-        QVERIFY2(after.exitCode == 0 && after.out.isEmpty(), describe(after));
+        const CfgRun after = RunCfg(link + QStringList{"diff", file} + network);
+        QVERIFY2(after.exitCode == 0 && after.out.isEmpty(), Describe(after));
     }
 
     // Refused with exit 2 and the reason, nothing written; --force sends what the window
@@ -202,9 +173,9 @@ private slots:
         // Without the lock the register may hold anything, the locked value too.
         if (args.first() == QLatin1String("get"))
             sim.unit().setRegisters(19, 32, {quint16(NetworkSettings{}.lockValue())});
-        const Run r = runCfg(QStringList{"--ip", First} + args);
-        QVERIFY2(r.exitCode == exitCode, describe(r));
-        QVERIFY2((r.err + r.out).contains(message), describe(r));
+        const CfgRun r = RunCfg(QStringList{"--ip", First} + args);
+        QVERIFY2(r.exitCode == exitCode, Describe(r));
+        QVERIFY2((r.err + r.out).contains(message), Describe(r));
         if (exitCode != 0) QCOMPARE(writes(sim), 0);
         QCOMPARE(int(sim.unit().registers(unit, reg, 1).at(0)), value);
     }
@@ -214,11 +185,11 @@ private slots:
         SimHarness sim;
         if (!sim.startTcp(First)) QSKIP(qPrintable(sim.error()));
         setName(sim.unit(), 100, "Last, \"one\"");
-        const Run r = runCfg({"--ip", First, "--json", "get", "all"});
-        QVERIFY2(r.exitCode == 0, describe(r));
+        const CfgRun r = RunCfg({"--ip", First, "--json", "get", "all"});
+        QVERIFY2(r.exitCode == 0, Describe(r));
         QJsonParseError error;
         const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
-        QVERIFY2(error.error == QJsonParseError::NoError, describe(r));
+        QVERIFY2(error.error == QJsonParseError::NoError, Describe(r));
         QCOMPARE(o["network"]["ip"].toString(), QString("192.168.1.100"));
         QCOMPARE(o["unit"]["productCode"].toInt(), 2516);
         QCOMPARE(o["bacnet"]["deviceId"].toInt(), 1234);
@@ -244,14 +215,14 @@ private slots:
         for (int n = 1; n <= 10; ++n)
             bad += "N" + QByteArray::number(n) + "," + QByteArray::number(n) + "\r\n";
         bad += "Hi!,11\r\n";
-        const Run refused = runCfg({"--ip", First, "names", "import", write("bad.csv", bad)});
-        QVERIFY2(refused.exitCode == 2, describe(refused));
-        QVERIFY2(refused.err.contains("Row 12: the name holds \"!\""), describe(refused));
+        const CfgRun refused = RunCfg({"--ip", First, "names", "import", write("bad.csv", bad)});
+        QVERIFY2(refused.exitCode == 2, Describe(refused));
+        QVERIFY2(refused.err.contains("Row 12: the name holds \"!\""), Describe(refused));
         QCOMPARE(writes(sim), 0);
 
-        const Run ok = runCfg({"--ip", First, "names", "import",
-                               write("good.csv", "address,name\r\n3,\"A, b\"\r\n9,Z\r\n")});
-        QVERIFY2(ok.exitCode == 0 && ok.err.isEmpty(), describe(ok)); // no progress: a pipe
+        const CfgRun ok = RunCfg({"--ip", First, "names", "import",
+                                  write("good.csv", "address,name\r\n3,\"A, b\"\r\n9,Z\r\n")});
+        QVERIFY2(ok.exitCode == 0 && ok.err.isEmpty(), Describe(ok)); // no progress: a pipe
         QCOMPARE(writes(sim), 2);
         QCOMPARE(sim.unit().registers(26, 20, 10), ([] {
                      const auto r = ObjectNames::encode("A, b");

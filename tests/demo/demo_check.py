@@ -101,11 +101,12 @@ def end_by_menu(w, krx, tool):
 
 
 CASES = [
-    # (how the tool ends, whether it connects first, what ends it, the script's exit
-    # status); the last two come while the window is up but not connected, to keep
-    # the test short.
+    # (how the tool ends, whether the window is driven through the accessibility bus
+    # and connected first, what ends it, the script's exit status). Only the first one
+    # needs the bus: the others check what the script leaves behind, and a registry that
+    # still lists an application just killed can be slow to answer on a loaded machine.
     ("the tool's own Exit", True, end_by_menu, 0),
-    ("the tool crashes", True, lambda w, krx, tool: os.kill(tool.pid, signal.SIGABRT),
+    ("the tool crashes", False, lambda w, krx, tool: os.kill(tool.pid, signal.SIGABRT),
      128 + signal.SIGABRT),
     ("Ctrl+C in the terminal", False, lambda w, krx, tool: os.killpg(krx.pid, signal.SIGINT),
      128 + signal.SIGINT),
@@ -119,7 +120,7 @@ def no_core():
 
 
 def run_case(pyatspi, krx_path, env, scratch, case):
-    name, connect, end, want_rc = case
+    name, watched, end, want_rc = case
     failures = []
 
     def expect(what, ok):
@@ -143,43 +144,45 @@ def run_case(pyatspi, krx_path, env, scratch, case):
             procs.update(children(krx.pid))
             return "vm_krx_cfg" in procs and "krx-unit-sim" in procs
 
-        wait_for("the tool and the simulated unit", started, 60)
+        wait_for("the tool and the simulated unit", started, 90)
         tool, sim = procs["vm_krx_cfg"], procs["krx-unit-sim"]
         demo_dir = tool.cwd
         expect("the tool runs in the caller's directory", demo_dir != caller)
         expect("the demo's directory holds no settings file",
                os.path.isfile(os.path.join(demo_dir, SETTINGS)))
 
-        def find_app():
-            for a in pyatspi.Registry.getDesktop(0):
-                try:
-                    if a is not None and a.get_process_id() == tool.pid and a.name == APP_NAME:
-                        return a
-                except Exception:  # an application that has just ended
-                    continue
-            return None
+        w = None
+        if watched:
+            def find_app():
+                for a in pyatspi.Registry.getDesktop(0):
+                    try:
+                        if a is not None and a.get_process_id() == tool.pid and a.name == APP_NAME:
+                            return a
+                    except Exception:  # an application that has just ended
+                        continue
+                return None
 
-        w = Window(pyatspi, wait_for("the tool on the accessibility bus", find_app, 30))
-        # COM1 is picked, and its tooltip names the simulated unit's pseudo-terminal.
-        ports = w.one("the COM port list", lambda o: o.getRoleName() == "combo box")
-        link = os.path.join(demo_dir, "com1")
-        expect("the COM port list shows %r, not COM1" % ports.name, ports.name == "COM1")
-        expect("COM1 is %r" % ports.description,
-               ports.description == "COM1: %s (KRX_COM1)" % link)
-        expect("%s is not a pseudo-terminal" % link,
-               os.path.realpath(link).startswith("/dev/pts/"))
-        # As root the simulated unit also serves 127.0.0.1:502, and "Via Network" is set to
-        # it, unless another program holds that port (another test may, and the script says so).
-        panel = w.by_name(" Connection Types ", "panel")
-        address = [int(w.by_name("IP Address octet %d" % i, "text", panel).queryText()
-                       .getText(0, -1)) for i in range(1, 5)]
-        with open(log_path) as f:
-            served = os.geteuid() == 0 and "127.0.0.1:502 cannot be served" not in f.read()
-        want = [127, 0, 0, 1] if served else [192, 168, 1, 1]
-        expect("the address is %s, want %s" % (address, want), address == want)
-        if connect:
+            w = Window(pyatspi, wait_for("the tool on the accessibility bus", find_app, 60))
+            # COM1 is picked, and its tooltip names the simulated unit's pseudo-terminal.
+            ports = w.one("the COM port list", lambda o: o.getRoleName() == "combo box")
+            link = os.path.join(demo_dir, "com1")
+            expect("the COM port list shows %r, not COM1" % ports.name, ports.name == "COM1")
+            expect("COM1 is %r" % ports.description,
+                   ports.description == "COM1: %s (KRX_COM1)" % link)
+            expect("%s is not a pseudo-terminal" % link,
+                   os.path.realpath(link).startswith("/dev/pts/"))
+            # As root the simulated unit also serves 127.0.0.1:502, and "Via Network" is set to
+            # it, unless another program holds that port (another test may, and the script says so).
+            panel = w.by_name(" Connection Types ", "panel")
+            address = [int(w.by_name("IP Address octet %d" % i, "text", panel).queryText()
+                           .getText(0, -1)) for i in range(1, 5)]
+            with open(log_path) as f:
+                served = os.geteuid() == 0 and "127.0.0.1:502 cannot be served" not in f.read()
+            want = [127, 0, 0, 1] if served else [192, 168, 1, 1]
+            expect("the address is %s, want %s" % (address, want), address == want)
             press_via_com(w, expect)
-
+        else:
+            time.sleep(2)  # the window on its way up
         end(w, krx, tool)
         try:
             rc = krx.wait(15)

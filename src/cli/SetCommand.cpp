@@ -21,9 +21,6 @@
 
 namespace
 {
-const QString LockRefusal = QStringLiteral(
-    "\"Allow Config Via Network\" is not ticked: this Send locks network configuration of the "
-    "Velmora KRX-50.\rIt can then only be re-enabled over a serial connection.");
 const QString ForceHint = QStringLiteral("Not sent; --force sends anyway.");
 
 using Opt = std::optional<std::string>;
@@ -95,7 +92,8 @@ int setNetwork(CommandContext& c, const NetworkOptions& o)
     for (const Reachability::Finding& f : Reachability::Check(settings))
         reasons << f.text;
     // Over the network an unticked box always locks out, as the window judges it.
-    if (!c.unit.serial() && !settings.allowConfig && hasLock) reasons << LockRefusal;
+    if (!c.unit.serial() && !settings.allowConfig && hasLock)
+        reasons << Reachability::LockWarning();
     if (!reasons.isEmpty() && !o.force) return refuse(reasons);
     const ExchangeOutcome out = NetworkExchange::WriteSettings(c.unit.registers(), settings);
     if (!out.ok())

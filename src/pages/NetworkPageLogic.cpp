@@ -32,10 +32,8 @@ const QString UnsentChanges =
                    "the unit will discard these changes.\rOK to continue?");
 const QString RestartCloses = QStringLiteral(
     "Restarting The Unit Will Close This Connection.\rAre You Sure You Want To Continue?");
-const QString LockQuestion = QStringLiteral(
-    "\"Allow Config Via Network\" is not ticked: this Send locks network configuration of the "
-    "Velmora KRX-50.\rIt can then only be re-enabled over a serial connection.\rLock network "
-    "configuration?");
+const QString LockQuestion =
+    Reachability::LockWarning() + QStringLiteral("\rLock network configuration?");
 const QString TransmittingRestart = QStringLiteral("Transmitting Restart Command....");
 const QString ErrorRestart = QStringLiteral("Error Transmitting Restart Command.");
 

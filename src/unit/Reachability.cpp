@@ -95,4 +95,11 @@ QString Question(const Findings& findings)
     return text + QStringLiteral("\rSend them anyway?");
 }
 
+QString LockWarning()
+{
+    return QStringLiteral(
+        "\"Allow Config Via Network\" is not ticked: this Send locks network configuration of "
+        "the Velmora KRX-50.\rIt can then only be re-enabled over a serial connection.");
+}
+
 } // namespace Reachability

@@ -45,4 +45,7 @@ Findings Check(const BacnetSettings& settings);
 // to send anyway.
 QString Question(const Findings& findings);
 
+// What sending "Allow Config Via Network" unticked over a network link does.
+QString LockWarning();
+
 } // namespace Reachability
